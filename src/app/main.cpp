@@ -1,0 +1,129 @@
+// springs: a 7 x 7 lattice of bodies joined by springs, simulated and drawn every frame.
+#include <cstdio>
+#include <cstdlib>
+
+#include "SDL.h"
+#include "app.h"
+#include "render.h"
+#include "spring_grid.h"
+
+namespace {
+
+// During the first 833 ms of the loop every frame waits 15 ms; after that frames follow each
+// other as fast as the display takes them.
+constexpr Uint32 kWarmUpMs = 833;
+constexpr Uint32 kWarmUpDelayMs = 15;
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    // Start-up.
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+        exit(1);
+    }
+    atexit(SDL_Quit);
+
+    VideoRequest request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
+    numsprites = kNodeCount;
+    ReadOptions(argc, argv, &request);
+
+    SDL_Surface *screen = SDL_SetVideoMode(request.width, request.height, request.bpp,
+                                           request.flags);
+    if (!screen) {
+        fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", request.width, request.height,
+                SDL_GetError());
+        exit(2);
+    }
+
+    if (LoadSpriteImage("icon.bmp") < 0)
+        exit(1);
+
+    update_rects = static_cast<SDL_Rect *>(malloc(sizeof(SDL_Rect) * numsprites));
+    if (!update_rects && numsprites > 0) {  // an empty list may come back as null
+        SDL_FreeSurface(sprite_image);
+        fprintf(stderr, "Out of memory!\n");
+        exit(2);
+    }
+
+    const Uint16 sprite_w = static_cast<Uint16>(sprite_image->w);
+    const Uint16 sprite_h = static_cast<Uint16>(sprite_image->h);
+    sprite_half_width = sprite_w >> 1;
+    sprite_half_height = sprite_h >> 1;
+
+    // The lattice is centred on the requested size, which may differ from the screen's.
+    BuildSpringGrid(request.width, request.height);
+    const Uint32 background = SDL_MapRGB(screen->format, 0, 0, 0);
+
+    printf("Screen is at %d bits per pixel\n", screen->format->BitsPerPixel);
+    if (screen->flags & SDL_HWSURFACE)
+        printf("Screen is in video memory\n");
+    else
+        printf("Screen is in system memory\n");
+    if (screen->flags & SDL_DOUBLEBUF)
+        printf("Screen has double-buffering enabled\n");
+    if (sprite_image->flags & SDL_HWSURFACE)
+        printf("Sprite is in video memory\n");
+    else
+        printf("Sprite is in system memory\n");
+
+    // A trial blit lets SDL settle how it blits the sprite (hardware, RLE) before the report.
+    SDL_Rect trial;
+    trial.x = 0;
+    trial.y = 0;
+    trial.w = sprite_w;
+    trial.h = sprite_h;
+    SDL_BlitSurface(sprite_image, nullptr, screen, &trial);
+    SDL_FillRect(screen, &trial, background);
+    if (sprite_image->flags & SDL_HWACCEL)
+        printf("Sprite blit uses hardware acceleration\n");
+    if (sprite_image->flags & SDL_RLEACCEL)
+        printf("Sprite blit uses RLE acceleration\n");
+
+    // Main loop: events, pacing, one frame.
+    const Uint32 start_ticks = SDL_GetTicks();
+    unsigned frame_count = 0;
+    bool done = false;
+    while (!done) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+            case SDL_KEYDOWN:
+                switch (event.key.keysym.sym) {
+                case SDLK_UP: --gravity_y; break;
+                case SDLK_DOWN: ++gravity_y; break;
+                case SDLK_RIGHT: ++gravity_x; break;
+                case SDLK_LEFT: --gravity_x; break;
+                default: break;
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                SDL_WarpMouse(static_cast<Uint16>(screen->w / 2),
+                              static_cast<Uint16>(screen->h / 2));
+                break;
+            case SDL_QUIT:
+                // The rest of the queue is still handled, and one more frame is drawn.
+                done = true;
+                break;
+            default:
+                break;
+            }
+        }
+        if (SDL_GetTicks() - start_ticks < kWarmUpMs)
+            SDL_Delay(kWarmUpDelayMs);
+        AdvanceFrame(screen);
+        ++frame_count;
+    }
+
+    // Shutdown.
+    SDL_FreeSurface(sprite_image);
+    sprite_image = nullptr;
+    free(update_rects);
+    update_rects = nullptr;
+    const Uint32 now = SDL_GetTicks();
+    if (now > start_ticks)
+        printf("%2.2f frames per second\n", frame_count * 1000.0 / (now - start_ticks));
+    SDL_Quit();
+    return 0;
+}

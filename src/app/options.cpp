@@ -1,0 +1,95 @@
+// The command line and the fast video flags.
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app.h"
+#include "spring_grid.h"
+
+namespace {
+
+// A number as atoi reads it (leading blanks, a sign, digits, the rest ignored; nothing
+// readable is 0), but saturated to the int range where atoi's result would be undefined.
+int ParseNumber(const char *text)
+{
+    const long value = strtol(text, nullptr, 10);
+    if (value < INT_MIN)
+        return INT_MIN;
+    if (value > INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+[[noreturn]] void ExitWithUsage(const char *program)
+{
+    fprintf(stderr, "Usage: %s [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]\n",
+            program);
+    exit(1);
+}
+
+}  // namespace
+
+void ReadOptions(int argc, char **argv, VideoRequest *request)
+{
+    // Read from the last argument to the first; an option that takes a value is recognised
+    // when the scan reaches its value, by the argument before it, and both are taken at once.
+    // So "-fast" sees only what stands to its right.
+    int i = argc;
+    while (i > 1) {
+        const char *previous = argv[i - 2];
+        const char *current = argv[i - 1];
+        --i;
+        if (strcmp(previous, "-width") == 0) {
+            request->width = ParseNumber(current);
+            --i;
+        } else if (strcmp(previous, "-height") == 0) {
+            request->height = ParseNumber(current);
+            --i;
+        } else if (strcmp(previous, "-bpp") == 0) {
+            request->bpp = static_cast<Uint8>(ParseNumber(current));
+            request->flags &= ~SDL_ANYFORMAT;
+            --i;
+        } else if (strcmp(current, "-fast") == 0) {
+            request->flags = PickFastVideoFlags(request->flags, request->width, request->height,
+                                                request->bpp);
+        } else if (strcmp(current, "-hw") == 0) {
+            request->flags ^= SDL_HWSURFACE;
+        } else if (strcmp(current, "-flip") == 0) {
+            request->flags ^= SDL_DOUBLEBUF;
+        } else if (strcmp(current, "-fullscreen") == 0) {
+            request->flags ^= SDL_FULLSCREEN;
+        } else if (isdigit(static_cast<unsigned char>(current[0]))) {
+            const int count = ParseNumber(current);
+            numsprites = count < kNodeCount ? count : kNodeCount;
+        } else {
+            ExitWithUsage(argv[0]);
+        }
+    }
+}
+
+Uint32 PickFastVideoFlagsFor(const SDL_VideoInfo *info, Uint32 flags, int width, int height,
+                             int bpp)
+{
+    flags |= SDL_FULLSCREEN;
+    if (info && info->blit_hw_CC && info->blit_fill)
+        flags |= SDL_HWSURFACE;
+    if (flags & SDL_HWSURFACE) {
+        // The screen's size in bytes, in 64 bits so that no request can overflow it; a
+        // negative size never fits.
+        const int64_t needed = int64_t{width} * height * bpp / 8;
+        const uint64_t available = info ? uint64_t{info->video_mem} * 1024 : 0;
+        if (needed >= 0 && available > static_cast<uint64_t>(needed))
+            flags |= SDL_DOUBLEBUF;
+        else
+            flags &= ~SDL_HWSURFACE;
+    }
+    return flags;
+}
+
+Uint32 PickFastVideoFlags(Uint32 flags, int width, int height, int bpp)
+{
+    return PickFastVideoFlagsFor(SDL_GetVideoInfo(), flags, width, height, bpp);
+}

@@ -1,0 +1,36 @@
+// Loading the sprite image.
+#include <cstdio>
+
+#include "app.h"
+#include "render.h"
+
+int LoadSpriteImage(const char *file)
+{
+    SDL_Surface *image = SDL_LoadBMP_RW(SDL_RWFromFile(file, "rb"), 1);
+    // An image with no width or height has no pixel memory to take the colour key from, and
+    // nothing to draw: it counts as a failed load.
+    if (image && (image->w == 0 || image->h == 0)) {
+        SDL_FreeSurface(image);
+        image = nullptr;
+        SDL_SetError("Image has no pixels");
+    }
+    if (!image) {
+        fprintf(stderr, "Couldn't load %s: %s", file, SDL_GetError());
+        return -1;
+    }
+
+    // The top-left pixel's palette index is the transparent colour.
+    if (image->format->palette) {
+        const Uint8 key = *static_cast<const Uint8 *>(image->pixels);
+        SDL_SetColorKey(image, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
+    }
+
+    SDL_Surface *converted = SDL_DisplayFormat(image);
+    SDL_FreeSurface(image);
+    if (!converted) {
+        fprintf(stderr, "Couldn't convert background: %s\n", SDL_GetError());
+        return -1;
+    }
+    sprite_image = converted;
+    return 0;
+}

@@ -1,0 +1,67 @@
+// spring_grid.h: the spring lattice and its integration step. Owns the node table, the two
+// position slots, the gravity settings and the body count. Needs no SDL, so the simulation
+// builds and is tested on its own.
+#ifndef SPRINGS_SIM_SPRING_GRID_H
+#define SPRINGS_SIM_SPRING_GRID_H
+
+// Lattice shape: 7 rows of 7 nodes, 40 pixels apart.
+constexpr int kGridSide = 7;
+constexpr int kNodeCount = kGridSide * kGridSide;  // 49: the table size, the largest body count
+constexpr int kNodeSpacing = 40;                   // pixels between neighbouring columns and rows
+// The grid spans 240 pixels, but it is centred as if it spanned 280, which leaves it 20 pixels
+// left of and above the window's centre.
+constexpr int kCentringSpan = 280;
+constexpr int kMaxSprings = 8;  // one per neighbour among the eight around a node
+
+// Rest lengths (float, as stored): the diagonal is the float nearest to 40 * sqrt(2).
+constexpr float kStraightRestLength = 40.0f;
+constexpr float kDiagonalRestLength = 56.56854248046875f;
+
+// Start velocity of every body, pixels per time unit.
+constexpr float kStartVelocityX = 0.0f;
+constexpr float kStartVelocityY = 20.0f;
+
+// One simulated body. Positions are double-buffered: x[read_slot], y[read_slot] is where the
+// body is now, StepSprings writes the next position into x[write_slot], y[write_slot].
+struct SpringNode {
+    float x[2];  // centre, screen pixels, one per slot
+    float y[2];
+    float vx;  // velocity, pixels per time unit
+    float vy;
+    SpringNode *neighbor[kMaxSprings];  // joined nodes; null after the last when fewer than 8
+    float rest_length[kMaxSprings];     // rest length of the spring to neighbor[t], pixels
+};
+
+// The lattice, row by row: row r, column c is node 7r + c. Lives for the whole run; laid out
+// by BuildSpringGrid, moved by StepSprings.
+extern SpringNode spring_nodes[kNodeCount];
+
+// Slot indices, always one 0 and the other 1; swapped by StepSprings after every step.
+extern int read_slot;   // starts at 0: the current positions
+extern int write_slot;  // starts at 1: where the next positions go
+
+// Gravity settings in units of 0.1 pixels per time unit gained per step; both start at 0 and
+// are changed by the arrow keys, without bounds.
+extern int gravity_x;
+extern int gravity_y;
+
+// Number of simulated bodies, default 49, set from the command line. Nodes at this index and
+// above keep their start positions and act as fixed anchors.
+extern int numsprites;
+
+// numsprites clamped to the table: the number of nodes the step and the drawing may touch.
+int SimulatedNodeCount();
+
+// Float or double to int, truncating toward zero; values past the int range saturate and NaN
+// gives 0, where a plain conversion would be undefined.
+int TruncateToInt(double value);
+
+// Lays out all 49 nodes for a window of width x height and joins them. Called once at start-up
+// with the requested window size. Leaves the slots and the gravity settings alone.
+void BuildSpringGrid(int width, int height);
+
+// Advances every simulated body by one time step and keeps it inside the screen, then swaps
+// the slots. Called once per frame with the screen's actual size and the sprite's half sizes.
+void StepSprings(int screen_w, int screen_h, int half_w, int half_h);
+
+#endif

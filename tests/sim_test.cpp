@@ -1,0 +1,300 @@
+// The lattice: layout, springs, and the step, against figures worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "spring_grid.h"
+
+namespace {
+
+// Time step as the simulation stores it, and a velocity of k force units after one step.
+constexpr float kDt = 0.033f;
+float VelocityFromForce(int force)
+{
+    return static_cast<float>(force * static_cast<double>(kDt));
+}
+
+void ResetState(int width, int height)
+{
+    BuildSpringGrid(width, height);
+    read_slot = 0;
+    write_slot = 1;
+    gravity_x = 0;
+    gravity_y = 0;
+    numsprites = kNodeCount;
+}
+
+int IndexOf(const SpringNode *node)
+{
+    return static_cast<int>(node - spring_nodes);
+}
+
+std::vector<int> NeighborsOf(int i)
+{
+    std::vector<int> out;
+    for (int t = 0; t < kMaxSprings && spring_nodes[i].neighbor[t]; ++t)
+        out.push_back(IndexOf(spring_nodes[i].neighbor[t]));
+    return out;
+}
+
+TEST(BuildSpringGrid, StartPositions)
+{
+    struct Case {
+        int width, height, node;
+        float x, y;
+    };
+    const Case cases[] = {
+        {640, 480, 0, 180, 100},
+        {640, 480, 6, 420, 100},
+        {640, 480, 48, 420, 340},
+        {641, 480, 0, 180.5f, 100},  // an odd difference starts on a half pixel
+        {641, 481, 24, 300.5f, 220.5f},
+        {200, 100, 0, -40, -90},  // narrower than the grid: starts outside the window
+    };
+    for (const Case &c : cases) {
+        ResetState(c.width, c.height);
+        const SpringNode &n = spring_nodes[c.node];
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " node " << c.node);
+        EXPECT_EQ(n.x[0], c.x);
+        EXPECT_EQ(n.x[1], c.x);
+        EXPECT_EQ(n.y[0], c.y);
+        EXPECT_EQ(n.y[1], c.y);
+        EXPECT_EQ(n.vx, 0.0f);
+        EXPECT_EQ(n.vy, 20.0f);
+    }
+}
+
+TEST(BuildSpringGrid, NeighborOrder)
+{
+    ResetState(640, 480);
+    EXPECT_EQ(NeighborsOf(0), (std::vector<int>{1, 8, 7}));
+    EXPECT_EQ(NeighborsOf(6), (std::vector<int>{5, 13, 12}));
+    EXPECT_EQ(NeighborsOf(24), (std::vector<int>{23, 16, 17, 18, 25, 32, 31, 30}));
+    EXPECT_EQ(NeighborsOf(42), (std::vector<int>{35, 36, 43}));
+    EXPECT_EQ(NeighborsOf(3), (std::vector<int>{2, 4, 11, 10, 9}));
+}
+
+TEST(BuildSpringGrid, SpringsAreSymmetricWithTheirRestLengths)
+{
+    ResetState(640, 480);
+    for (int i = 0; i < kNodeCount; ++i) {
+        const int r = i / 7, c = i % 7;
+        const bool border_r = r == 0 || r == 6, border_c = c == 0 || c == 6;
+        const size_t expected = border_r && border_c ? 3 : border_r || border_c ? 5 : 8;
+        const std::vector<int> links = NeighborsOf(i);
+        ASSERT_EQ(links.size(), expected) << "node " << i;
+        for (size_t t = 0; t < links.size(); ++t) {
+            const int j = links[t];
+            const bool diagonal = j / 7 != r && j % 7 != c;
+            EXPECT_EQ(spring_nodes[i].rest_length[t], diagonal ? 56.56854248046875f : 40.0f);
+            // The far end lists this node back, with the same rest length.
+            const std::vector<int> back = NeighborsOf(j);
+            bool found = false;
+            for (size_t u = 0; u < back.size(); ++u)
+                if (back[u] == i) {
+                    found = true;
+                    EXPECT_EQ(spring_nodes[j].rest_length[u], spring_nodes[i].rest_length[t]);
+                }
+            EXPECT_TRUE(found) << i << " -> " << j;
+        }
+    }
+}
+
+// The first step of a 640 x 480 window with no gravity and a small sprite.
+TEST(StepSprings, FirstStepOfTheDefaultWindow)
+{
+    ResetState(640, 480);
+    StepSprings(640, 480, 16, 16);
+    ASSERT_EQ(read_slot, 1);
+    ASSERT_EQ(write_slot, 0);
+
+    // Node 24 ends with force (1, 0): the diagonals push (f = -9.999997) and every sum is
+    // truncated after each spring.
+    EXPECT_EQ(spring_nodes[24].vx, 0.033f);
+    EXPECT_EQ(spring_nodes[24].vy, 20.0f);
+    // Node 0, a corner, ends with force (2, 3).
+    EXPECT_EQ(spring_nodes[0].vx, 0.066f);
+    EXPECT_EQ(spring_nodes[0].vy, 20.099f);
+    for (int i = 0; i < kNodeCount; ++i) {
+        const SpringNode &n = spring_nodes[i];
+        EXPECT_NEAR(n.y[1] - n.y[0], 0.66, 0.01) << "node " << i;
+        EXPECT_EQ(n.x[0], 180.0f + 40 * (i % 7));  // the old slot is untouched
+    }
+}
+
+// A lone spring from node 0 to node 1; node 1 is not simulated, so it stays put. Returns the
+// force node 0 felt, read back from its velocity.
+struct Force {
+    float x, y;  // the velocities the force gave in one step
+};
+
+Force StepLoneSpring(std::vector<std::pair<float, float>> far_ends, float rest_length)
+{
+    ResetState(640, 480);
+    numsprites = 1;
+    SpringNode &n = spring_nodes[0];
+    n.x[0] = 100;
+    n.y[0] = 100;
+    n.vx = 0;
+    n.vy = 0;
+    for (int t = 0; t < kMaxSprings; ++t)
+        n.neighbor[t] = nullptr;
+    for (size_t t = 0; t < far_ends.size(); ++t) {
+        SpringNode &l = spring_nodes[1 + t];
+        l.x[0] = 100 + far_ends[t].first;
+        l.y[0] = 100 + far_ends[t].second;
+        n.neighbor[t] = &l;
+        n.rest_length[t] = rest_length;
+    }
+    StepSprings(100000, 100000, 0, 0);
+    return {n.vx, n.vy};
+}
+
+TEST(StepSprings, SpringForces)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::pair<float, float>> far_ends;  // offsets of the far ends
+        float rest_length;
+        int fx, fy;
+    };
+    const Case cases[] = {
+        {"at rest length it still pulls", {{40, 0}}, 40, 10, 0},
+        {"at rest length, to the left", {{-40, 0}}, 40, -10, 0},
+        {"at rest length, below", {{0, 40}}, 40, 0, 10},
+        {"stretched by less than 0.05 it pushes", {{40.0125f, 0}}, 40, -7, 0},
+        {"compressed by less than 0.05 it pulls", {{-39.9875f, 0}}, 40, -7, 0},
+        {"stretched by 1 it pulls hard", {{0, -41}}, 40, 0, -190},
+        {"coincident ends exert nothing", {{0, 0}}, 40, 0, 0},
+        {"a diagonal at its start length pushes", {{40, 40}}, 56.56854248046875f, -7, -7},
+        // 70 * (1, 100) / |(1, 100)| = (0.69996, 69.9965): the x part is lost to truncation,
+        // and stays lost when a second, identical spring adds another 0.7.
+        {"a contribution below 1 is lost", {{1, 100}}, 99.60499f, 0, 69},
+        {"and is lost after every spring", {{1, 100}, {1, 100}}, 99.60499f, 0, 138},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Force f = StepLoneSpring(c.far_ends, c.rest_length);
+        EXPECT_EQ(f.x, VelocityFromForce(c.fx));
+        EXPECT_EQ(f.y, VelocityFromForce(c.fy));
+    }
+}
+
+// A body with no springs, moving freely inside a 100 x 100 screen with half sizes of 5.
+SpringNode &LoneBody(float x, float y, float vx, float vy)
+{
+    ResetState(640, 480);
+    numsprites = 1;
+    SpringNode &n = spring_nodes[0];
+    for (int t = 0; t < kMaxSprings; ++t)
+        n.neighbor[t] = nullptr;
+    n.x[0] = x;
+    n.y[0] = y;
+    n.vx = vx;
+    n.vy = vy;
+    return n;
+}
+
+TEST(StepSprings, BoundsStopABody)
+{
+    struct Case {
+        const char *what;
+        int screen_w, screen_h;
+        float x, y, vx, vy;
+        float expect_x, expect_y, expect_vx, expect_vy;
+    };
+    const Case cases[] = {
+        {"past the right bound", 100, 100, 94, 50, 1000, 3, 95, 50.099f, 0, 3},
+        {"past the left bound", 100, 100, 6, 50, -1000, 3, 5, 50.099f, 0, 3},
+        {"past the top bound", 100, 100, 50, 6, 0, -1000, 50, 5, 0, 0},
+        {"past the bottom bound", 100, 100, 50, 94, 0, 1000, 50, 95, 0, 0},
+        // Too small a move to leave the bound: exactly on it, the velocity is kept.
+        {"exactly on a bound", 100, 100, 95, 95, 1e-10f, 1e-10f, 95, 95, 1e-10f, 1e-10f},
+        // Narrower than the sprite: the bounds cross and the right one wins.
+        {"crossed bounds", 8, 100, 4, 50, 0, 0, 3, 50, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SpringNode &n = LoneBody(c.x, c.y, c.vx, c.vy);
+        StepSprings(c.screen_w, c.screen_h, 5, 5);
+        EXPECT_EQ(n.x[1], c.expect_x);
+        EXPECT_EQ(n.y[1], c.expect_y);
+        EXPECT_EQ(n.vx, c.expect_vx);
+        EXPECT_EQ(n.vy, c.expect_vy);
+    }
+}
+
+TEST(StepSprings, GravityAddsATenthPerUnitPerStep)
+{
+    SpringNode &n = LoneBody(50, 50, 0, 0);
+    gravity_y = 3;
+    gravity_x = -2;
+    for (int step = 1; step <= 5; ++step) {
+        StepSprings(100000, 100000, 0, 0);
+        EXPECT_NEAR(n.vy, 0.3 * step, 1e-5);
+        EXPECT_NEAR(n.vx, -0.2 * step, 1e-5);
+    }
+}
+
+TEST(StepSprings, UnsimulatedNodesAreFixedAnchors)
+{
+    ResetState(640, 480);
+    numsprites = 7;
+    for (int step = 0; step < 50; ++step)
+        StepSprings(640, 480, 16, 16);
+    for (int i = 0; i < kNodeCount; ++i) {
+        const SpringNode &n = spring_nodes[i];
+        const float x = 180.0f + 40 * (i % 7), y = 100.0f + 40 * (i / 7);
+        if (i < 7) {
+            EXPECT_NE(n.y[read_slot], y) << "node " << i;
+        } else {
+            EXPECT_EQ(n.x[0], x);
+            EXPECT_EQ(n.x[1], x);
+            EXPECT_EQ(n.y[0], y);
+            EXPECT_EQ(n.y[1], y);
+            EXPECT_EQ(n.vy, 20.0f);
+        }
+    }
+}
+
+TEST(StepSprings, BodyCountBeyondTheTableTouchesOnlyTheTable)
+{
+    ResetState(640, 480);
+    numsprites = 1000;
+    StepSprings(640, 480, 16, 16);
+    EXPECT_EQ(SimulatedNodeCount(), kNodeCount);
+    numsprites = -3;
+    EXPECT_EQ(SimulatedNodeCount(), 0);
+}
+
+// A long run with the gravity turned about, hashed step by step. The figure was taken from
+// this build; the same run must give it in every build, whatever its optimisation flags.
+TEST(StepSprings, LongRunIsBitIdenticalAcrossBuilds)
+{
+    ResetState(640, 480);
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    auto mix = [&hash](const void *data, size_t size) {
+        const unsigned char *p = static_cast<const unsigned char *>(data);
+        for (size_t i = 0; i < size; ++i)
+            hash = (hash ^ p[i]) * 1099511628211ull;
+    };
+    const int pattern[][2] = {{0, 0}, {0, 3}, {2, 3}, {2, -4}, {-5, -4}, {-5, 1}, {0, 9}};
+    for (int step = 0; step < 5000; ++step) {
+        if (step % 250 == 0) {
+            gravity_x = pattern[(step / 250) % 7][0];
+            gravity_y = pattern[(step / 250) % 7][1];
+        }
+        StepSprings(640, 480, 16, 16);
+        for (const SpringNode &n : spring_nodes) {
+            mix(&n.x[read_slot], sizeof(float));
+            mix(&n.y[read_slot], sizeof(float));
+            mix(&n.vx, sizeof(float));
+            mix(&n.vy, sizeof(float));
+        }
+    }
+    EXPECT_EQ(hash, 4191109592990026819u);
+}
+
+}  // namespace
