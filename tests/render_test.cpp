@@ -1,0 +1,408 @@
+// Lines into pixel memory, and one frame of springs and sprites.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "render.h"
+#include "spring_grid.h"
+
+namespace {
+
+using Point = std::pair<int, int>;
+using Points = std::set<Point>;
+
+constexpr Uint8 kGuard = 0xA5;
+constexpr int kGuardBytes = 256;
+
+// A software surface over memory with a guard band before and after it and padding at the end
+// of every row, so that any write outside its pixels shows.
+struct GuardedSurface {
+    std::vector<Uint8> memory;
+    SDL_Surface *surface;
+    int row_bytes;
+};
+
+Uint32 RedMask(int bpp) { return bpp == 2 ? 0xF800 : bpp == 1 ? 0 : 0xFF0000; }
+Uint32 GreenMask(int bpp) { return bpp == 2 ? 0x07E0 : bpp == 1 ? 0 : 0x00FF00; }
+Uint32 BlueMask(int bpp) { return bpp == 2 ? 0x001F : bpp == 1 ? 0 : 0x0000FF; }
+
+GuardedSurface MakeGuarded(int w, int h, int bpp)
+{
+    GuardedSurface g;
+    g.row_bytes = w * bpp;
+    const int pitch = g.row_bytes + 7;  // wider than a row, and not a multiple of the pixel size
+    g.memory.assign(kGuardBytes * 2 + static_cast<size_t>(pitch) * h, kGuard);
+    for (int y = 0; y < h; ++y)
+        for (int i = 0; i < g.row_bytes; ++i)
+            g.memory[kGuardBytes + y * pitch + i] = 0;
+    g.surface = SDL_CreateRGBSurfaceFrom(g.memory.data() + kGuardBytes, w, h, bpp * 8, pitch,
+                                         RedMask(bpp), GreenMask(bpp), BlueMask(bpp), 0);
+    return g;
+}
+
+void FreeGuarded(GuardedSurface &g)
+{
+    SDL_FreeSurface(g.surface);
+}
+
+// Every byte outside the surface's pixels still holds the guard value.
+bool GuardIntact(const GuardedSurface &g)
+{
+    const int pitch = g.surface->pitch;
+    for (size_t i = 0; i < g.memory.size(); ++i) {
+        const ptrdiff_t inside = static_cast<ptrdiff_t>(i) - kGuardBytes;
+        const bool in_pixels = inside >= 0 && inside < static_cast<ptrdiff_t>(pitch) * g.surface->h &&
+                               inside % pitch < g.row_bytes;
+        if (!in_pixels && g.memory[i] != kGuard)
+            return false;
+    }
+    return true;
+}
+
+// The pixels set to all ones; fails the test on a pixel that is partly written.
+Points LitPixels(const GuardedSurface &g)
+{
+    Points lit;
+    const int bpp = g.surface->format->BytesPerPixel;
+    const Uint8 *pixels = static_cast<const Uint8 *>(g.surface->pixels);
+    for (int y = 0; y < g.surface->h; ++y)
+        for (int x = 0; x < g.surface->w; ++x) {
+            const Uint8 *p = pixels + y * g.surface->pitch + x * bpp;
+            int ones = 0;
+            for (int b = 0; b < bpp; ++b)
+                ones += p[b] == 0xFF;
+            if (ones == bpp)
+                lit.insert({x, y});
+            else
+                EXPECT_EQ(ones, 0) << "pixel (" << x << ", " << y << ") partly written";
+        }
+    return lit;
+}
+
+// The analyser written out plainly in 32-bit arithmetic, plotting everywhere; valid for
+// coordinates and differences within +-32767.
+Points ReferenceLine(int x0, int y0, int x1, int y1)
+{
+    Points out;
+    const int dx = x1 - x0, dy = y1 - y0;
+    const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    if (ady > adx) {
+        const int slope = dx * 65536 / dy;
+        int acc = x0 * 65536 + 32768;
+        if (dy > 0)
+            for (int y = y0; y <= y1; ++y, acc += slope)
+                out.insert({acc >> 16, y});
+        else
+            for (int y = y0; y >= y1; --y, acc -= slope)
+                out.insert({acc >> 16, y});
+    } else {
+        const int slope = dx == 0 ? 0 : dy * 65536 / dx;
+        int acc = y0 * 65536 + 32768;
+        if (dx > 0)
+            for (int x = x0; x <= x1; ++x, acc += slope)
+                out.insert({x, acc >> 16});
+        else
+            for (int x = x0; x >= x1; --x, acc -= slope)
+                out.insert({x, acc >> 16});
+    }
+    return out;
+}
+
+Points OnSurface(const Points &points, int w, int h)
+{
+    Points out;
+    for (const Point &p : points)
+        if (p.first >= 0 && p.first < w && p.second >= 0 && p.second < h)
+            out.insert(p);
+    return out;
+}
+
+class EveryDepth : public testing::TestWithParam<int> {};
+
+TEST_P(EveryDepth, LinesPlotTheirExactPixels)
+{
+    struct Case {
+        int x0, y0, x1, y1;
+        Points pixels;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {3, 1, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {0, 0, 1, 3, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+        {1, 3, 0, 0, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+        {0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+        {4, 2, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+        {0, 3, 6, 0, {{0, 3}, {1, 3}, {2, 2}, {3, 2}, {4, 1}, {5, 1}, {6, 0}}},
+        {5, 5, 5, 5, {{5, 5}}},
+        {3, 0, 0, 3, {{3, 0}, {2, 1}, {1, 2}, {0, 3}}},  // |dx| = |dy|: stepped along x
+        {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {2, 9, 2, 6, {{2, 9}, {2, 8}, {2, 7}, {2, 6}}},
+        {15, 11, 12, 11, {{15, 11}, {14, 11}, {13, 11}, {12, 11}}},  // ends in the last column and row
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x0 << ", " << c.y0 << ") to (" << c.x1 << ", "
+                                        << c.y1 << ")");
+        GuardedSurface g = MakeGuarded(16, 12, GetParam());
+        DrawLine(g.surface, c.x0, c.y0, c.x1, c.y1);
+        EXPECT_EQ(LitPixels(g), c.pixels);
+        EXPECT_TRUE(GuardIntact(g));
+        FreeGuarded(g);
+    }
+}
+
+TEST_P(EveryDepth, PlotPixelSetsAllBytesOfOnePixel)
+{
+    GuardedSurface g = MakeGuarded(5, 4, GetParam());
+    PlotPixel(g.surface, 4, 3);
+    PlotPixel(g.surface, 0, 0);
+    EXPECT_EQ(LitPixels(g), (Points{{0, 0}, {4, 3}}));
+    EXPECT_TRUE(GuardIntact(g));
+    FreeGuarded(g);
+}
+
+// Lines that leave the surface plot exactly the analyser's pixels that lie on it.
+TEST_P(EveryDepth, LinesPartlyOffTheSurfaceKeepTheirOnSurfacePixels)
+{
+    const int w = 13, h = 9;
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> x_end(-25, w + 25), y_end(-25, h + 25);
+    for (int i = 0; i < 3000; ++i) {
+        const int x0 = x_end(random), y0 = y_end(random), x1 = x_end(random), y1 = y_end(random);
+        SCOPED_TRACE(testing::Message() << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1
+                                        << ")");
+        GuardedSurface g = MakeGuarded(w, h, GetParam());
+        DrawLine(g.surface, x0, y0, x1, y1);
+        ASSERT_EQ(LitPixels(g), OnSurface(ReferenceLine(x0, y0, x1, y1), w, h));
+        ASSERT_TRUE(GuardIntact(g));
+        FreeGuarded(g);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BytesPerPixel, EveryDepth, testing::Values(1, 2, 3, 4));
+
+Points Row(int y, int x_from, int x_to)
+{
+    Points out;
+    for (int x = x_from; x <= x_to; ++x)
+        out.insert({x, y});
+    return out;
+}
+
+// Ends past the 16-bit range of the classic form, up to the limits of int.
+TEST(DrawLine, FarEndsWriteOnlyInsideTheSurface)
+{
+    const int w = 20, h = 10;
+    struct Case {
+        int x0, y0, x1, y1;
+        Points pixels;
+    };
+    const Case cases[] = {
+        {-2000000000, 4, 2000000000, 4, Row(4, 0, w - 1)},
+        {INT_MAX, 9, INT_MIN, 9, Row(9, 0, w - 1)},
+        {3, INT_MIN, 3, INT_MAX, OnSurface(ReferenceLine(3, -5, 3, 20), w, h)},
+        {-40000, -40000, 40000, 40000, OnSurface(ReferenceLine(-10, -10, 30, 30), w, h)},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, OnSurface(ReferenceLine(-10, -10, 30, 30), w, h)},
+        {INT_MAX, INT_MIN, INT_MIN, INT_MAX, {}},  // passes just beside the surface's corner
+        {50000, 3, 70000, 3, {}},
+        {-5, -5, -5, 100000, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x0 << ", " << c.y0 << ") to (" << c.x1 << ", "
+                                        << c.y1 << ")");
+        GuardedSurface g = MakeGuarded(w, h, 4);
+        DrawLine(g.surface, c.x0, c.y0, c.x1, c.y1);
+        EXPECT_EQ(LitPixels(g), c.pixels);
+        EXPECT_TRUE(GuardIntact(g));
+        FreeGuarded(g);
+    }
+}
+
+// --- One frame of the lattice -----------------------------------------------------------------
+
+constexpr Uint32 kBallColour = 0x3366CC;
+constexpr Uint32 kKeyColour = 0xFF00FF;
+
+// A 640 x 480 32-bit screen and a 32 x 32 sprite: a ball of radius 10 on a colour-keyed
+// background.
+struct Frame {
+    SDL_Surface *screen;
+};
+
+Frame MakeFrame(int w = 640, int h = 480)
+{
+    Frame f;
+    f.screen = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_Surface *sprite = SDL_CreateRGBSurface(SDL_SWSURFACE, 32, 32, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int cx = x - 16, cy = y - 16;
+            static_cast<Uint32 *>(sprite->pixels)[y * sprite->pitch / 4 + x] =
+                cx * cx + cy * cy <= 100 ? kBallColour : kKeyColour;
+        }
+    SDL_SetColorKey(sprite, SDL_SRCCOLORKEY, kKeyColour);
+    sprite_image = sprite;
+    sprite_half_width = 16;
+    sprite_half_height = 16;
+    static SDL_Rect rects[kNodeCount];
+    update_rects = rects;
+
+    BuildSpringGrid(640, 480);
+    read_slot = 0;
+    write_slot = 1;
+    numsprites = kNodeCount;
+    return f;
+}
+
+void FreeFrame(Frame &f)
+{
+    SDL_FreeSurface(f.screen);
+    SDL_FreeSurface(sprite_image);
+    sprite_image = nullptr;
+    update_rects = nullptr;
+}
+
+Uint32 PixelAt(const Frame &f, int x, int y)
+{
+    return static_cast<const Uint32 *>(f.screen->pixels)[y * f.screen->pitch / 4 + x] & 0xFFFFFF;
+}
+
+constexpr Uint32 kWhite = 0xFFFFFF;
+
+// The start grid: node (r, c) at (180 + 40c, 100 + 40r).
+int GridX(int c) { return 180 + 40 * c; }
+int GridY(int r) { return 100 + 40 * r; }
+
+TEST(DrawSprings, DrawsEveryStraightSpringAndTheEvenDiagonalOfEachCell)
+{
+    Frame f = MakeFrame();
+    DrawSprings(f.screen);
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 7; ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+            if (c < 6) {
+                EXPECT_EQ(PixelAt(f, GridX(c) + 20, GridY(r)), kWhite);
+            }
+            if (r < 6) {
+                EXPECT_EQ(PixelAt(f, GridX(c), GridY(r) + 20), kWhite);
+            }
+            if (r < 6 && c < 6) {
+                // A quarter of the way along each diagonal of the cell.
+                const bool top_left_even = (7 * r + c) % 2 == 0;
+                const Uint32 falling = PixelAt(f, GridX(c) + 10, GridY(r) + 10);  // (r,c)-(r+1,c+1)
+                const Uint32 rising = PixelAt(f, GridX(c + 1) - 10, GridY(r) + 10);  // (r,c+1)-(r+1,c)
+                EXPECT_EQ(falling, top_left_even ? kWhite : 0u);
+                EXPECT_EQ(rising, top_left_even ? 0u : kWhite);
+            }
+        }
+    FreeFrame(f);
+}
+
+TEST(DrawSprings, OneBodyDrawsItsThreeSpringsToFixedNodes)
+{
+    Frame f = MakeFrame();
+    numsprites = 1;
+    DrawSprings(f.screen);
+    EXPECT_EQ(PixelAt(f, 200, 100), kWhite);  // to node 1
+    EXPECT_EQ(PixelAt(f, 180, 120), kWhite);  // to node 7
+    EXPECT_EQ(PixelAt(f, 190, 110), kWhite);  // to node 8
+    EXPECT_EQ(PixelAt(f, 280, 100), 0u);      // node 2 to node 3: not simulated
+    EXPECT_EQ(PixelAt(f, 220, 120), 0u);      // node 1 to node 8
+    EXPECT_EQ(DrawSprites(f.screen), 1);
+    EXPECT_EQ(PixelAt(f, 180, 100), kBallColour);
+    EXPECT_EQ(PixelAt(f, 220, 105), 0u);  // node 1's sprite is not drawn
+    FreeFrame(f);
+}
+
+TEST(DrawSprites, SpritesCoverTheLinesExceptWhereTransparent)
+{
+    Frame f = MakeFrame();
+    DrawSprings(f.screen);
+    EXPECT_EQ(DrawSprites(f.screen), kNodeCount);
+    EXPECT_EQ(PixelAt(f, 185, 100), kBallColour);  // spring 0-1 under node 0's ball
+    EXPECT_EQ(PixelAt(f, 193, 100), kWhite);       // inside the sprite, outside the ball
+    EXPECT_EQ(PixelAt(f, 200, 100), kWhite);       // between the sprites
+    EXPECT_EQ(PixelAt(f, 200, 90), 0u);
+    FreeFrame(f);
+}
+
+TEST(DrawSprites, RectanglesAreWhereTheSpritesLandedClippedToTheScreen)
+{
+    struct Case {
+        float x, y;
+        SDL_Rect expected;
+    };
+    const Case cases[] = {
+        {100.9f, 50.2f, {84, 34, 32, 32}},  // positions truncate
+        {5, 5, {0, 0, 21, 21}},
+        {635, 475, {619, 459, 21, 21}},
+        {640, 240, {624, 224, 16, 32}},
+        {-100, 240, {0, 0, 0, 0}},  // wholly off the screen
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
+        Frame f = MakeFrame();
+        numsprites = 1;
+        spring_nodes[0].x[0] = c.x;
+        spring_nodes[0].y[0] = c.y;
+        EXPECT_EQ(DrawSprites(f.screen), 1);
+        const SDL_Rect r = update_rects[0];
+        if (c.expected.w == 0) {
+            EXPECT_TRUE(r.w == 0 || r.h == 0);
+        } else {
+            EXPECT_EQ(r.x, c.expected.x);
+            EXPECT_EQ(r.y, c.expected.y);
+            EXPECT_EQ(r.w, c.expected.w);
+            EXPECT_EQ(r.h, c.expected.h);
+        }
+        FreeFrame(f);
+    }
+}
+
+TEST(DrawSprites, NoBodiesDrawNothing)
+{
+    Frame f = MakeFrame();
+    numsprites = 0;
+    DrawSprings(f.screen);
+    EXPECT_EQ(DrawSprites(f.screen), 0);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            ASSERT_EQ(PixelAt(f, x, y), 0u);
+    FreeFrame(f);
+}
+
+// Screens smaller than the grid or the sprite, and sprites with half sizes of 0, put line ends
+// and bodies off the screen and on its far edges: frames of such a lattice write nothing
+// outside the screen.
+TEST(DrawSprings, SmallScreensAndTinySpritesStayInsideTheSurface)
+{
+    struct Case {
+        int w, h, half;
+    };
+    const Case cases[] = {{10, 10, 16}, {279, 100, 0}, {31, 640, 16}, {1, 1, 0}, {300, 300, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " half " << c.half);
+        for (int bpp = 1; bpp <= 4; ++bpp) {
+            GuardedSurface g = MakeGuarded(c.w, c.h, bpp);
+            BuildSpringGrid(c.w, c.h);
+            read_slot = 0;
+            write_slot = 1;
+            numsprites = kNodeCount;
+            gravity_x = 7;
+            gravity_y = 9;
+            for (int frame = 0; frame < 200; ++frame) {
+                StepSprings(c.w, c.h, c.half, c.half);
+                DrawSprings(g.surface);
+            }
+            gravity_x = gravity_y = 0;
+            EXPECT_TRUE(GuardIntact(g));
+            FreeGuarded(g);
+        }
+    }
+}
+
+}  // namespace
