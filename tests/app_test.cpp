@@ -1,0 +1,346 @@
+// The shell's pieces: the command line, the fast video flags, the sprite image and one frame,
+// under SDL's dummy video driver.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "render.h"
+#include "spring_grid.h"
+
+namespace {
+
+class DummyVideo : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    void TearDown() override { SDL_Quit(); }
+};
+testing::Environment *const dummy_video = testing::AddGlobalTestEnvironment(new DummyVideo);
+
+struct Parsed {
+    VideoRequest request;
+    int numsprites;
+};
+
+Parsed Parse(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "springs");
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    VideoRequest request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
+    numsprites = kNodeCount;
+    ReadOptions(static_cast<int>(args.size()), argv.data(), &request);
+    return {request, numsprites};
+}
+
+std::string Joined(const std::vector<std::string> &args)
+{
+    std::string out;
+    for (const std::string &a : args)
+        out += "[" + a + "]";
+    return out;
+}
+
+constexpr Uint32 kAny = SDL_ANYFORMAT;
+
+TEST(ReadOptions, ArgumentsAndTheRequestTheyGive)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int width, height, bpp;
+        Uint32 flags;
+        int numsprites;
+    };
+    const Case cases[] = {
+        {{}, 640, 480, 8, kAny, 49},
+        {{"-width", "800", "-height", "600", "25"}, 800, 600, 8, kAny, 25},
+        {{"25", "-height", "600", "-width", "800"}, 800, 600, 8, kAny, 25},
+        {{"-hw"}, 640, 480, 8, kAny | SDL_HWSURFACE, 49},
+        {{"-hw", "-hw"}, 640, 480, 8, kAny, 49},
+        {{"-flip"}, 640, 480, 8, kAny | SDL_DOUBLEBUF, 49},
+        {{"-fullscreen"}, 640, 480, 8, kAny | SDL_FULLSCREEN, 49},
+        {{"-fullscreen", "-hw", "-flip", "-fullscreen"}, 640, 480, 8,
+         kAny | SDL_HWSURFACE | SDL_DOUBLEBUF, 49},
+        {{"-bpp", "16"}, 640, 480, 16, 0, 49},
+        {{"-bpp", "300"}, 640, 480, 44, 0, 49},
+        {{"-bpp", "-1"}, 640, 480, 255, 0, 49},
+        {{"-bpp", "16", "-bpp", "24"}, 640, 480, 16, 0, 49},  // read right to left: leftmost wins
+        {{"-width", "-5"}, -5, 480, 8, kAny, 49},
+        {{"-height", "abc"}, 640, 0, 8, kAny, 49},
+        {{"-width", " +12px"}, 12, 480, 8, kAny, 49},
+        {{"-width", "99999999999"}, INT_MAX, 480, 8, kAny, 49},
+        {{"-height", "-99999999999"}, 640, INT_MIN, 8, kAny, 49},
+        {{"-width", "-hw"}, 0, 480, 8, kAny, 49},  // the value is whatever follows
+        {{"12abc"}, 640, 480, 8, kAny, 12},
+        {{"0"}, 640, 480, 8, kAny, 0},
+        {{"100"}, 640, 480, 8, kAny, 49},  // capped to the lattice
+        {{"99999999999999999999"}, 640, 480, 8, kAny, 49},
+        {{"7", "30"}, 640, 480, 8, kAny, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const Parsed p = Parse(c.args);
+        EXPECT_EQ(p.request.width, c.width);
+        EXPECT_EQ(p.request.height, c.height);
+        EXPECT_EQ(p.request.bpp, c.bpp);
+        EXPECT_EQ(p.request.flags, c.flags);
+        EXPECT_EQ(p.numsprites, c.numsprites);
+    }
+}
+
+TEST(ReadOptions, UnknownArgumentsEndWithTheUsageLine)
+{
+    const std::vector<std::string> cases[] = {
+        {"-nope"}, {"-width"}, {"-5"}, {"-HW"}, {"-fast2"}, {""}, {"25", "x"}, {"x", "-hw"},
+        {"-bpp"},  {"--hw"},
+    };
+    for (const std::vector<std::string> &args : cases) {
+        SCOPED_TRACE(Joined(args));
+        EXPECT_EXIT(Parse(args), testing::ExitedWithCode(1),
+                    "^Usage: springs \\[-bpp N\\] \\[-hw\\] \\[-flip\\] \\[-fast\\] "
+                    "\\[-fullscreen\\] \\[numsprites\\]\n$");
+    }
+}
+
+// "-fast" sees only the options to its right, and those to its left change what it chose.
+TEST(ReadOptions, FastSeesOnlyWhatStandsToItsRight)
+{
+    EXPECT_EQ(Parse({"-fullscreen", "-fast"}).request.flags,
+              PickFastVideoFlags(kAny, 640, 480, 8) & ~SDL_FULLSCREEN);
+    EXPECT_EQ(Parse({"-fast", "-fullscreen"}).request.flags,
+              PickFastVideoFlags(kAny | SDL_FULLSCREEN, 640, 480, 8));
+    EXPECT_TRUE(Parse({"-fast", "-fullscreen"}).request.flags & SDL_FULLSCREEN);
+    EXPECT_EQ(Parse({"-fast", "-hw"}).request.flags,
+              PickFastVideoFlags(kAny | SDL_HWSURFACE, 640, 480, 8));
+    EXPECT_EQ(Parse({"-hw", "-fast"}).request.flags,
+              PickFastVideoFlags(kAny, 640, 480, 8) ^ SDL_HWSURFACE);
+}
+
+TEST(PickFastVideoFlags, ChoosesFromTheDisplaysCapabilities)
+{
+    // 640 x 480 at 8 bits needs 300 KiB.
+    struct Case {
+        const char *what;
+        bool hw_cc, fill;
+        Uint32 video_kib;
+        Uint32 flags;
+        int width, height, bpp;
+        Uint32 expected;
+    };
+    const Uint32 kFull = SDL_FULLSCREEN, kHw = SDL_HWSURFACE, kDouble = SDL_DOUBLEBUF;
+    const Case cases[] = {
+        {"no acceleration", false, false, 100000, kAny, 640, 480, 8, kAny | kFull},
+        {"colour-key blits only", true, false, 100000, 0, 640, 480, 8, kFull},
+        {"fills only", false, true, 100000, 0, 640, 480, 8, kFull},
+        {"both, memory just above", true, true, 301, 0, 640, 480, 8, kFull | kHw | kDouble},
+        {"both, memory just below", true, true, 300, 0, 640, 480, 8, kFull},
+        {"asked-for hardware surface that fits", false, false, 301, kHw, 640, 480, 8,
+         kFull | kHw | kDouble},
+        {"asked-for hardware surface that does not fit", false, false, 0, kHw, 640, 480, 8, kFull},
+        {"a narrower mode fits in less", true, true, 151, 0, 320, 480, 8, kFull | kHw | kDouble},
+        {"deeper needs more", true, true, 301, 0, 640, 480, 32, kFull},
+        {"past 4 GiB", true, true, 4000000, 0, 100000, 100000, 32, kFull},
+        {"a negative size never fits", true, true, 100000, 0, -640, 480, 8, kFull},
+        {"already full screen and double-buffered", false, false, 0, kFull | kDouble, 640, 480, 8,
+         kFull | kDouble},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_VideoInfo info = {};
+        info.blit_hw_CC = c.hw_cc;
+        info.blit_fill = c.fill;
+        info.video_mem = c.video_kib;
+        EXPECT_EQ(PickFastVideoFlagsFor(&info, c.flags, c.width, c.height, c.bpp), c.expected);
+    }
+    EXPECT_EQ(PickFastVideoFlagsFor(nullptr, kHw, 640, 480, 8), kFull);
+}
+
+// --- The sprite image -----------------------------------------------------------------------
+
+class SpriteImage : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        screen = SDL_SetVideoMode(64, 64, 32, SDL_SWSURFACE);
+        ASSERT_NE(screen, nullptr) << SDL_GetError();
+        char pattern[] = "/tmp/springs-sprite-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override
+    {
+        if (sprite_image)
+            SDL_FreeSurface(sprite_image);
+        sprite_image = nullptr;
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    std::string Path(const char *name) const { return dir + "/" + name; }
+    void Write(const char *name, const std::string &bytes) const
+    {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    std::string Read(const char *name) const
+    {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // A 4 x 4 palettised image: index 3 at the top left and down the left column, index 5 in
+    // the rest.
+    void SavePalettised(const char *name) const
+    {
+        SDL_Surface *image = SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 4, 8, 0, 0, 0, 0);
+        SDL_Color colours[6] = {};
+        colours[3] = {10, 20, 30, 0};
+        colours[5] = {200, 100, 50, 0};
+        SDL_SetColors(image, colours, 0, 6);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                static_cast<Uint8 *>(image->pixels)[y * image->pitch + x] = x == 0 ? 3 : 5;
+        SDL_SaveBMP(image, Path(name).c_str());
+        SDL_FreeSurface(image);
+    }
+
+    SDL_Surface *screen = nullptr;
+    std::string dir;
+};
+
+Uint32 ScreenPixel(SDL_Surface *screen, int x, int y)
+{
+    return static_cast<Uint32 *>(screen->pixels)[y * screen->pitch / 4 + x];
+}
+
+TEST_F(SpriteImage, TopLeftPaletteIndexIsTransparent)
+{
+    SavePalettised("key.bmp");
+    ASSERT_EQ(LoadSpriteImage(Path("key.bmp").c_str()), 0);
+    ASSERT_NE(sprite_image, nullptr);
+    EXPECT_TRUE(sprite_image->flags & SDL_SRCCOLORKEY);
+
+    const Uint32 green = SDL_MapRGB(screen->format, 0, 255, 0);
+    SDL_FillRect(screen, nullptr, green);
+    SDL_Rect at = {0, 0, 0, 0};
+    SDL_BlitSurface(sprite_image, nullptr, screen, &at);
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(ScreenPixel(screen, 0, y), green) << "row " << y;
+        EXPECT_EQ(ScreenPixel(screen, 2, y), SDL_MapRGB(screen->format, 200, 100, 50));
+    }
+}
+
+TEST_F(SpriteImage, TrueColourImageHasNoTransparentColour)
+{
+    SDL_Surface *image = SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 4, 24, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_FillRect(image, nullptr, 0);
+    SDL_SaveBMP(image, Path("rgb.bmp").c_str());
+    SDL_FreeSurface(image);
+    ASSERT_EQ(LoadSpriteImage(Path("rgb.bmp").c_str()), 0);
+    EXPECT_FALSE(sprite_image->flags & SDL_SRCCOLORKEY);
+    EXPECT_EQ(sprite_image->w, 4);
+}
+
+// Bytes of an 8-bit BMP header for an image of the given size with no pixel data.
+std::string BmpHeader(int width, int height)
+{
+    std::string b = "BM";
+    auto put32 = [&b](Uint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [&b](Uint32 v) {
+        b += static_cast<char>(v & 0xFF);
+        b += static_cast<char>((v >> 8) & 0xFF);
+    };
+    put32(14 + 40 + 8);
+    put32(0);
+    put32(14 + 40 + 8);
+    put32(40);
+    put32(static_cast<Uint32>(width));
+    put32(static_cast<Uint32>(height));
+    put16(1);
+    put16(8);
+    put32(0);
+    put32(0);
+    put32(0);
+    put32(0);
+    put32(2);  // two palette entries
+    put32(0);
+    b += std::string(8, '\0');
+    return b;
+}
+
+TEST_F(SpriteImage, UnloadableFilesFailWithTheirMessage)
+{
+    SavePalettised("good.bmp");
+    const std::string good = Read("good.bmp");
+    Write("empty.bmp", "");
+    Write("text.bmp", "this is not an image\n");
+    Write("truncated.bmp", good.substr(0, 60));
+    Write("zero-wide.bmp", BmpHeader(0, 4));
+    Write("zero-high.bmp", BmpHeader(4, 0));
+    const char *names[] = {"missing.bmp", "empty.bmp", "text.bmp", "truncated.bmp",
+                           "zero-wide.bmp", "zero-high.bmp"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        const int result = LoadSpriteImage(Path(name).c_str());
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(sprite_image, nullptr);
+        const std::string prefix = "Couldn't load " + Path(name) + ": ";
+        EXPECT_EQ(message.compare(0, prefix.size(), prefix), 0) << message;
+        EXPECT_GT(message.size(), prefix.size()) << "no reason given";
+        EXPECT_NE(message.back(), '\n');
+    }
+}
+
+// --- One frame --------------------------------------------------------------------------------
+
+TEST(AdvanceFrame, StepsAndDrawsTheLattice)
+{
+    SDL_Surface *screen = SDL_SetVideoMode(640, 480, 8, SDL_SWSURFACE);
+    ASSERT_NE(screen, nullptr) << SDL_GetError();
+    // A plain square in the screen's own palette, so the blit copies its index unchanged.
+    SDL_Surface *ball = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 8, 0, 0, 0, 0);
+    const SDL_Palette *palette = screen->format->palette;
+    SDL_SetColors(ball, palette->colors, 0, palette->ncolors);
+    SDL_FillRect(ball, nullptr, 7);
+    sprite_image = ball;
+    sprite_half_width = sprite_half_height = 4;
+    SDL_Rect rects[kNodeCount];
+    update_rects = rects;
+    numsprites = kNodeCount;
+    read_slot = 0;
+    write_slot = 1;
+    gravity_x = gravity_y = 0;
+    BuildSpringGrid(640, 480);
+
+    AdvanceFrame(screen);
+    EXPECT_EQ(read_slot, 1);
+    const Uint8 *pixels = static_cast<const Uint8 *>(screen->pixels);
+    auto at = [&](int x, int y) { return pixels[y * screen->pitch + x]; };
+    const int node0_x = TruncateToInt(spring_nodes[0].x[1]);
+    const int node0_y = TruncateToInt(spring_nodes[0].y[1]);
+    EXPECT_EQ(node0_y, 100);  // moved down by about 0.66 pixels
+    EXPECT_EQ(at(node0_x, node0_y), 7);        // a sprite
+    EXPECT_EQ(at(node0_x + 20, node0_y), 255);  // the spring to node 1
+    EXPECT_EQ(at(node0_x + 20, node0_y + 10), 0);
+    EXPECT_EQ(rects[48].x, TruncateToInt(spring_nodes[48].x[1]) - 4);
+    EXPECT_EQ(rects[48].w, 8);
+
+    SDL_FreeSurface(ball);
+    sprite_image = nullptr;
+    update_rects = nullptr;
+}
+
+}  // namespace
