@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Start-up, shutdown and start-up failures of the real program under SDL's dummy video driver.
+#
+# Usage: startup_test.sh PROGRAM ICON CASE
+# Each CASE runs the program once, in a fresh folder, and checks its standard output, standard
+# error and exit status exactly.
+set -u
+program=$1
+icon=$2
+case_name=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+cp "$icon" icon.bmp
+export SDL_VIDEODRIVER=dummy
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Runs the program with the given arguments until it ends by itself.
+run() {
+  "$program" "$@" >out.txt 2>err.txt
+  status=$?
+}
+
+# Runs the program with the given arguments, lets it draw for a while, then asks it to quit
+# with SIGTERM, which SDL turns into a quit event.
+run_and_quit() {
+  "$program" "$@" >out.txt 2>err.txt &
+  local pid=$!
+  sleep "${RUN_SECONDS:-1}"
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+}
+
+expect_status() {
+  [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
+}
+
+expect_file() {  # FILE EXPECTED-CONTENT (compared byte for byte)
+  local want
+  want=$(printf '%s' "$2" | od -c)
+  [ "$(od -c <"$1")" = "$want" ] || {
+    fail "$1 differs"
+    echo "--- expected:"
+    printf '%s' "$2"
+    echo "--- got:"
+    cat "$1"
+    echo "---"
+  }
+}
+
+# The start-up report of an 8-bit system-memory screen with a colour-keyed sprite, then the
+# frame-rate line.
+expect_normal_run() {  # BITS
+  head -n 4 out.txt >report.txt
+  expect_file report.txt "Screen is at $1 bits per pixel
+Screen is in system memory
+Sprite is in system memory
+Sprite blit uses RLE acceleration
+"
+  [ "$(wc -l <out.txt)" -eq 5 ] || fail "expected 5 lines of output"
+  tail -n 1 out.txt | grep -Eqx '[0-9]+\.[0-9]{2} frames per second' ||
+    fail "no frame-rate line: $(tail -n 1 out.txt)"
+  expect_file err.txt ""
+  expect_status 0
+}
+
+# One line on standard error, starting with PREFIX, with no line break at its end.
+expect_unterminated_message() {  # PREFIX
+  local text
+  text=$(cat err.txt; echo x)
+  text=${text%x}
+  [[ "$text" == "$1"?* ]] || fail "message '$text' does not start with '$1'"
+  [[ "$text" != *$'\n' ]] || fail "message ends with a line break"
+  expect_file out.txt ""
+}
+
+# One line on standard error matching the extended regular expression, ending in a line break.
+expect_message() {  # REGEX
+  [ "$(wc -l <err.txt)" -eq 1 ] || fail "expected one line on standard error: $(cat err.txt)"
+  grep -Eqx "$1" err.txt || fail "message '$(cat err.txt)' does not match '$1'"
+  [ "$(tail -c 1 err.txt | od -An -c | tr -d ' ')" = '\n' ] || fail "message has no line break"
+}
+
+usage="Usage: $program \[-bpp N\] \[-hw\] \[-flip\] \[-fast\] \[-fullscreen\] \[numsprites\]"
+
+case $case_name in
+default)
+  run_and_quit
+  expect_normal_run 8
+  ;;
+bpp16)
+  run_and_quit -bpp 16
+  expect_normal_run 16
+  ;;
+no_bodies)
+  run_and_quit 0
+  expect_normal_run 8
+  ;;
+sdl_init_fails)
+  SDL_VIDEODRIVER=no-such-driver run
+  expect_status 1
+  expect_message "Couldn't initialize SDL: .+"
+  expect_file out.txt ""
+  ;;
+usage)
+  for args in "-nope" "-width" "-5" "-HW" "25 -height" "-bpp 8 extra"; do
+    # shellcheck disable=SC2086
+    run $args
+    expect_status 1
+    expect_message "$usage"
+    expect_file out.txt ""
+  done
+  ;;
+video_mode_fails)
+  run -width -5
+  expect_status 2
+  expect_message "Couldn't set -5x480 video mode: .+"
+  expect_file out.txt ""
+  run -bpp 40 -width 320 -height 200
+  expect_status 2
+  expect_message "Couldn't set 320x200 video mode: .+"
+  ;;
+icon_missing)
+  rm icon.bmp
+  run
+  expect_status 1
+  expect_unterminated_message "Couldn't load icon.bmp: "
+  ;;
+icon_broken)
+  for kind in empty text truncated directory; do
+    rm -rf icon.bmp
+    case $kind in
+    empty) : >icon.bmp ;;
+    text) echo "not an image" >icon.bmp ;;
+    truncated) head -c 100 "$icon" >icon.bmp ;;
+    directory) mkdir icon.bmp ;;
+    esac
+    run
+    expect_status 1
+    expect_unterminated_message "Couldn't load icon.bmp: "
+  done
+  ;;
+*)
+  fail "unknown case $case_name"
+  ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- standard output:"
+  cat out.txt 2>/dev/null
+  echo "--- standard error:"
+  cat err.txt 2>/dev/null
+  exit 1
+fi
