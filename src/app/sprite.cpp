@@ -8,8 +8,9 @@ int LoadSpriteImage(const char *file)
 {
     SDL_Surface *image = SDL_LoadBMP_RW(SDL_RWFromFile(file, "rb"), 1);
     // An image with no width or height has no pixel memory to take the colour key from, and
-    // nothing to draw: it counts as a failed load.
-    if (image && (image->w == 0 || image->h == 0)) {
+    // nothing to draw: it counts as a failed load. So does a negative size, which SDL leaves
+    // for a top-down height it cannot negate (the most negative 32-bit one).
+    if (image && (image->w <= 0 || image->h <= 0)) {
         SDL_FreeSurface(image);
         image = nullptr;
         SDL_SetError("Image has no pixels");
