@@ -15,6 +15,20 @@ int LoadSpriteImage(const char *file)
         image = nullptr;
         SDL_SetError("Image has no pixels");
     }
+    // SDL keeps a depth it does not know to its low 8 bits (32776 becomes 8) and may give it
+    // the colour masks of a 24-bit file: an 8-bit image with no palette, whose conversion
+    // reads through a null palette and crashes. An image whose masks do not fit its depth, or
+    // that has 8 bits or fewer and no palette, counts as a failed load too.
+    if (image) {
+        const SDL_PixelFormat *f = image->format;
+        const Uint32 masks = f->Rmask | f->Gmask | f->Bmask | f->Amask;
+        const bool masks_fit = f->BitsPerPixel >= 32 || (masks >> f->BitsPerPixel) == 0;
+        if (!masks_fit || (f->BitsPerPixel <= 8 && !f->palette)) {
+            SDL_FreeSurface(image);
+            image = nullptr;
+            SDL_SetError("Image has an unusable pixel format");
+        }
+    }
     if (!image) {
         fprintf(stderr, "Couldn't load %s: %s", file, SDL_GetError());
         return -1;
