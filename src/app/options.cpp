@@ -77,11 +77,22 @@ Uint32 PickFastVideoFlagsFor(const SDL_VideoInfo *info, Uint32 flags, int width,
     if (info && info->blit_hw_CC && info->blit_fill)
         flags |= SDL_HWSURFACE;
     if (flags & SDL_HWSURFACE) {
-        // The screen's size in bytes, in 64 bits so that no request can overflow it; a
-        // negative size never fits.
-        const int64_t needed = int64_t{width} * height * bpp / 8;
-        const uint64_t available = info ? uint64_t{info->video_mem} * 1024 : 0;
-        if (needed >= 0 && available > static_cast<uint64_t>(needed))
+        // The screen takes width * height * bpp / 8 bytes, truncated. That product can pass
+        // 64 bits (two sizes near 2^31 at 8 bits or more), so it is never formed: the bytes
+        // are below the available ones exactly when pixels * bpp is below 8 times them, which
+        // a division tests. A negative size never fits.
+        const int64_t pixels = int64_t{width} * height;  // within 2^62 either way
+        const uint64_t available = info ? uint64_t{info->video_mem} * 1024 : 0;  // below 2^42
+        bool fits;
+        if (pixels == 0 || bpp == 0)
+            fits = available > 0;
+        else if ((pixels < 0) != (bpp < 0))
+            fits = false;
+        else
+            fits = available > 0 &&
+                   static_cast<uint64_t>(pixels < 0 ? -pixels : pixels) <=
+                       (available * 8 - 1) / static_cast<uint64_t>(bpp < 0 ? -int64_t{bpp} : bpp);
+        if (fits)
             flags |= SDL_DOUBLEBUF;
         else
             flags &= ~SDL_HWSURFACE;
