@@ -1,4 +1,5 @@
 // Loading the sprite image.
+#include <cstdint>
 #include <cstdio>
 
 #include "app.h"
@@ -15,15 +16,20 @@ int LoadSpriteImage(const char *file)
         image = nullptr;
         SDL_SetError("Image has no pixels");
     }
-    // SDL keeps a depth it does not know to its low 8 bits (32776 becomes 8) and may give it
-    // the colour masks of a 24-bit file: an 8-bit image with no palette, whose conversion
-    // reads through a null palette and crashes. An image whose masks do not fit its depth, or
-    // that has 8 bits or fewer and no palette, counts as a failed load too.
+    // SDL takes a bit count it does not know (32776, 8320) and keeps it, its byte count and the
+    // row pitch in 8- and 16-bit fields, so such a file can load as an image whose fields
+    // disagree: 8 bits with no palette and 24-bit masks, or 32 bits at 228 bytes a pixel with
+    // a pitch of 0. Converting one reads through a null palette or far outside the pixels and
+    // crashes. An image whose format does not add up counts as a failed load too.
     if (image) {
         const SDL_PixelFormat *f = image->format;
         const Uint32 masks = f->Rmask | f->Gmask | f->Bmask | f->Amask;
         const bool masks_fit = f->BitsPerPixel >= 32 || (masks >> f->BitsPerPixel) == 0;
-        if (!masks_fit || (f->BitsPerPixel <= 8 && !f->palette)) {
+        const bool consistent = f->BitsPerPixel >= 1 && f->BitsPerPixel <= 32 &&
+                                f->BytesPerPixel == (f->BitsPerPixel + 7) / 8 && masks_fit &&
+                                (f->BitsPerPixel > 8 || f->palette) &&
+                                image->pitch >= int64_t{image->w} * f->BytesPerPixel;
+        if (!consistent) {
             SDL_FreeSurface(image);
             image = nullptr;
             SDL_SetError("Image has an unusable pixel format");
