@@ -1,4 +1,5 @@
 // Single-pixel white lines written straight into a surface's pixel memory.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -31,11 +32,13 @@ inline void PutWhite(Uint8 *p)
 
 // One pixel per step along the major axis: offset moves by major_step bytes, and the minor
 // coordinate is the integer part of the accumulator, minor_unit bytes per unit. The caller has
-// clipped the run, so every pixel it reaches is on the surface.
+// clipped the run, so every pixel it reaches is on the surface. Unrolled, since a pass that
+// plots one pixel costs as much in loop control as in plotting.
 template <int Bpp>
 void RunLine(Uint8 *pixels, ptrdiff_t offset, ptrdiff_t major_step, ptrdiff_t minor_unit,
              int64_t acc, int64_t acc_step, int64_t count)
 {
+#pragma GCC unroll 4
     for (; count > 0; --count) {
         PutWhite<Bpp>(pixels + offset + static_cast<ptrdiff_t>(acc >> kFracBits) * minor_unit);
         offset += major_step;
@@ -72,6 +75,11 @@ bool ClipSteps(int64_t start, int64_t step, int64_t min, int64_t max, int64_t *l
         return false;
     }
     return *lo <= *hi;
+}
+
+bool OnSurface(const SDL_Surface *surface, int x, int y)
+{
+    return x >= 0 && x < surface->w && y >= 0 && y < surface->h;
 }
 
 int64_t Abs(int64_t v)
@@ -126,10 +134,14 @@ void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1)
     const int64_t acc_step = major > 0 ? slope : -slope;
     const int64_t acc_start = minor_start * kFracUnit + kHalfPixel;
 
+    // A line with both ends on the surface is on it throughout, so it needs no clipping: the
+    // truncated slope never carries the accumulator past the second end's minor coordinate.
     int64_t lo = 0;
     int64_t hi = Abs(major);  // |major| + 1 pixels in all
-    if (!ClipSteps(major_start, direction, 0, major_size - 1, &lo, &hi) ||
-        !ClipSteps(acc_start, acc_step, 0, minor_size * kFracUnit - 1, &lo, &hi))
+    const bool ends_on_surface = OnSurface(surface, x0, y0) && OnSurface(surface, x1, y1);
+    if (!ends_on_surface &&
+        (!ClipSteps(major_start, direction, 0, major_size - 1, &lo, &hi) ||
+         !ClipSteps(acc_start, acc_step, 0, minor_size * kFracUnit - 1, &lo, &hi)))
         return;
 
     Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
