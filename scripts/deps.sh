@@ -1,12 +1,59 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those missing. Usage: scripts/deps.sh run|test
+#
+# scripts/deps.sh compat DIR unpacks, without installing, the other SDL 1.2 implementation,
+# sdl12-compat (the SDL 1.2 interface over SDL 2), into DIR/usr: its development package
+# conflicts with the classic library's, which stays the installed one. The runtime libraries
+# SDL 2 needs that this machine lacks are unpacked beside it.
 set -euo pipefail
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+
+if [ "${1:-}" = compat ]; then
+  dir=${2:?usage: scripts/deps.sh compat DIR}
+  [ -e "$dir/unpacked" ] && exit 0
+  # What installing the layer would bring that is not here yet, upgrades of installed
+  # packages left out: the layer, SDL 2, and the libraries SDL 2 links to that are missing.
+  to_fetch() {
+    apt-get -s install --no-install-recommends libsdl1.2-compat-dev 2>/dev/null |
+      awk '$1 == "Inst" && $3 !~ /^\[/ { print $2 }'
+  }
+  # As root, apt would hand the download to its own user, who may not reach DIR.
+  sandbox=()
+  [ -z "$sudo" ] && sandbox=(-o APT::Sandbox::User=root)
+  download() {
+    local fetch
+    fetch=$(to_fetch) && [ -n "$fetch" ] || return 1
+    rm -rf "$dir"
+    mkdir -p "$dir/debs"
+    echo "Unpacking into $dir:" $fetch
+    # shellcheck disable=SC2086
+    (cd "$dir/debs" && apt-get -q "${sandbox[@]}" download $fetch)
+  }
+  # Old package lists may name versions the archive no longer has: renew them once.
+  download || { $sudo apt-get update && download; }
+  for deb in "$dir"/debs/*.deb; do
+    dpkg-deb -x "$deb" "$dir"
+  done
+  # The layer loads SDL 2 when the program starts: everything SDL 2 links to must be found.
+  sdl2=$(find "$dir/usr/lib" -name 'libSDL2-2.0.so.0' | head -n 1)
+  libs=$(dirname "$sdl2")
+  if [ -z "$sdl2" ] || LD_LIBRARY_PATH=$libs ldd "$sdl2" | grep 'not found'; then
+    echo "SDL 2 is missing or cannot be loaded from $dir" >&2
+    exit 1
+  fi
+  ls "$dir/debs" >"$dir/unpacked"
+  exit 0
+fi
 
 packages=(cmake make g++ pkg-config libsdl1.2-dev)
 # Running headless needs a virtual X server, a way to close the window and a screenshot.
 packages+=(xvfb xauth xdotool x11-utils imagemagick libx11-dev)
 if [ "${1:-}" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev)
+  # Fuzzing needs clang with its fuzzer and sanitizer runtimes; the leak check needs valgrind.
+  packages+=(clang libclang-rt-14-dev valgrind)
 fi
 
 missing=()
@@ -15,8 +62,6 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
 echo "Installing: ${missing[*]}"
 $sudo apt-get update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

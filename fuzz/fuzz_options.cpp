@@ -1,0 +1,143 @@
+// Fuzz target: arbitrary argument lists through ReadOptions. The input is split at zero bytes
+// into the arguments after the program name; each argument and the argv array get heap blocks
+// of exactly their size, so a read past either shows. ReadOptions either returns a request or
+// prints the usage line and exits with status 1; the exit is caught by linking this target with
+// exit wrapped (-Wl,--wrap=exit): while a call is under test, the wrapper jumps back here
+// instead of ending the process, so that coverage and the process survive every input.
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SDL.h"
+#include "app.h"
+#include "spring_grid.h"
+
+namespace {
+
+bool exit_caught = false;  // set while ReadOptions runs
+jmp_buf exit_jump;
+int exit_status = 0;
+
+constexpr const char *kProgram = "springs";
+constexpr const char *kUsage =
+    "Usage: springs [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]\n";
+constexpr Uint32 kKnownFlags = SDL_ANYFORMAT | SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN;
+
+[[noreturn]] void Fail(const char *what, const std::string &detail)
+{
+    fprintf(stderr, "fuzz_options: %s: [%s]\n", what, detail.c_str());
+    abort();
+}
+
+// An argument that is accepted wherever it stands, unless it is the value of an option.
+bool AcceptedAlone(const char *a)
+{
+    return strcmp(a, "-fast") == 0 || strcmp(a, "-hw") == 0 || strcmp(a, "-flip") == 0 ||
+           strcmp(a, "-fullscreen") == 0 || (a[0] >= '0' && a[0] <= '9');
+}
+
+bool TakesValue(const char *a)
+{
+    return strcmp(a, "-width") == 0 || strcmp(a, "-height") == 0 || strcmp(a, "-bpp") == 0;
+}
+
+}  // namespace
+
+extern "C" [[noreturn]] void __real_exit(int status);
+
+extern "C" [[noreturn]] void __wrap_exit(int status)
+{
+    if (exit_caught) {
+        exit_caught = false;
+        exit_status = status;
+        longjmp(exit_jump, 1);
+    }
+    __real_exit(status);
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // "-fast" reads the display's capabilities.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        Fail("SDL_Init", SDL_GetError());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            pieces.emplace_back(reinterpret_cast<const char *>(data + start), i - start);
+            start = i + 1;
+        }
+    }
+    if (start < size)
+        pieces.emplace_back(reinterpret_cast<const char *>(data + start), size - start);
+
+    const int argc = static_cast<int>(pieces.size()) + 1;
+    char **argv = static_cast<char **>(malloc(sizeof(char *) * (argc + 1)));
+    argv[0] = strdup(kProgram);
+    for (int i = 1; i < argc; ++i)
+        argv[i] = strdup(pieces[i - 1].c_str());
+    argv[argc] = nullptr;
+
+    VideoRequest request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
+    numsprites = kNodeCount;
+
+    char *buffer = nullptr;
+    size_t length = 0;
+    FILE *capture = open_memstream(&buffer, &length);
+    if (!capture)
+        Fail("open_memstream", "");
+    FILE *saved = stderr;
+    stderr = capture;
+    bool exited = false;
+    if (setjmp(exit_jump) == 0) {
+        exit_caught = true;
+        ReadOptions(argc, argv, &request);
+        exit_caught = false;
+    } else {
+        exited = true;
+    }
+    stderr = saved;
+    fclose(capture);
+    const std::string message(buffer, length);
+    free(buffer);
+
+    bool all_accepted_alone = true;
+    for (int i = 1; i < argc; ++i)
+        all_accepted_alone = all_accepted_alone && AcceptedAlone(argv[i]);
+    // The last argument is read first and alone; unknown there, it is refused.
+    const bool last_refused = argc > 1 && !AcceptedAlone(argv[argc - 1]) &&
+                              !(argc > 2 && TakesValue(argv[argc - 2]));
+
+    if (exited) {
+        if (exit_status != 1)
+            Fail("exit status", std::to_string(exit_status));
+        if (message != kUsage)
+            Fail("usage line", message);
+        if (all_accepted_alone)
+            Fail("refused an argument list of known arguments", "");
+    } else {
+        if (!message.empty())
+            Fail("accepted and printed", message);
+        if (last_refused)
+            Fail("accepted an unknown last argument", argv[argc - 1]);
+        if (numsprites < 0 || numsprites > kNodeCount)
+            Fail("body count outside the table", std::to_string(numsprites));
+        if (request.flags & ~kKnownFlags)
+            Fail("unknown flags", std::to_string(request.flags));
+    }
+
+    for (int i = 0; i < argc; ++i)
+        free(argv[i]);
+    free(argv);
+    return 0;
+}
