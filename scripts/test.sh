@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, the same tests in a sanitizer build, and the
-# lattice's exactness tests in builds with other optimisation flags.
+# lattice's exactness tests in builds with other optimisation flags, all against the installed
+# SDL 1.2 (the classic library); then every test once more in a build against sdl12-compat,
+# the SDL 1.2 interface over SDL 2.
+#
+# SPRINGS_SDL=classic or SPRINGS_SDL=compat runs only the builds against that implementation
+# (default: both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+sdl=${SPRINGS_SDL:-both}
+case $sdl in
+classic | compat | both) ;;
+*)
+  echo "SPRINGS_SDL must be classic, compat or both, not '$sdl'" >&2
+  exit 2
+  ;;
+esac
 scripts/deps.sh test
 
 # SPRINGS_BUILD_PREFIX puts the build folders elsewhere (for instance /tmp/mine/), so that two
@@ -21,24 +34,46 @@ run_ctest() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
 }
 
-echo "== Release build"
-configure_and_build "${prefix}build" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=ON
-run_ctest "${prefix}build"
+if [ "$sdl" != compat ]; then
+  echo "== Release build"
+  configure_and_build "${prefix}build" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=ON
+  run_ctest "${prefix}build"
 
-echo "== Sanitizer build (address, undefined)"
-configure_and_build "${prefix}build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DSPRINGS_SANITIZE=ON -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF
-ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "${prefix}build-sanitize"
+  echo "== Sanitizer build (address, undefined)"
+  configure_and_build "${prefix}build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DSPRINGS_SANITIZE=ON -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF
+  ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "${prefix}build-sanitize"
 
-# A packager may build with any optimisation flags; the lattice must not change by a bit.
-for flags in "-O0" "-O3 -march=native"; do
-  dir="${prefix}build-flags-$(echo "$flags" | tr -c 'a-zA-Z0-9\n' '_')"
-  echo "== Exactness with CXXFLAGS=$flags"
-  configure_and_build "$dir" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$flags" -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF
-  run_ctest "$dir" -L exact
-done
+  # A packager may build with any optimisation flags; the lattice must not change by a bit.
+  for flags in "-O0" "-O3 -march=native"; do
+    dir="${prefix}build-flags-$(echo "$flags" | tr -c 'a-zA-Z0-9\n' '_')"
+    echo "== Exactness with CXXFLAGS=$flags"
+    configure_and_build "$dir" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$flags" -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF
+    run_ctest "$dir" -L exact
+  done
+fi
+
+if [ "$sdl" != classic ]; then
+  # The layer is unpacked inside its build folder rather than installed (its development
+  # package conflicts with the classic one's). It loads SDL 2 by name when the program starts;
+  # linking with an RPATH rather than a RUNPATH makes that load, too, look beside the layer
+  # first, so nothing in the environment has to point there.
+  dir="${prefix}build-compat"
+  scripts/deps.sh compat "$dir/sdl12-compat"
+  layer=$(cd "$dir/sdl12-compat" && pwd)
+  echo "== Release build against sdl12-compat"
+  configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF \
+    "-DCMAKE_PREFIX_PATH=$layer/usr" -DCMAKE_EXE_LINKER_FLAGS=-Wl,--disable-new-dtags
+  # The tests below prove something only if the program really runs on the layer.
+  if ! ldd "$dir/springs" | grep -qF "libSDL-1.2.so.0 => $layer/"; then
+    echo "$dir/springs is not linked to the unpacked sdl12-compat:" >&2
+    ldd "$dir/springs" >&2
+    exit 1
+  fi
+  run_ctest "$dir"
+fi
 
 # Fuzzing, for a bounded time, from the committed corpora.
-if [ -x scripts/fuzz.sh ]; then
+if [ "$sdl" != compat ] && [ -x scripts/fuzz.sh ]; then
   echo "== Fuzzing"
   scripts/fuzz.sh
 fi

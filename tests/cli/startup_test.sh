@@ -55,16 +55,24 @@ expect_file() {  # FILE EXPECTED-CONTENT (compared byte for byte)
   }
 }
 
-# The start-up report of an 8-bit system-memory screen with a colour-keyed sprite, then the
-# frame-rate line.
+# The start-up report of a system-memory screen of the given depth with a system-memory sprite,
+# then the frame-rate line. Whether the colour-keyed sprite's blit ends up RLE-accelerated is
+# the library's choice (the classic library accepts the program's request for it, sdl12-compat
+# ignores it), so that report line may be there or not, but nothing else may.
 expect_normal_run() {  # BITS
-  head -n 4 out.txt >report.txt
+  head -n 3 out.txt >report.txt
   expect_file report.txt "Screen is at $1 bits per pixel
 Screen is in system memory
 Sprite is in system memory
-Sprite blit uses RLE acceleration
 "
-  [ "$(wc -l <out.txt)" -eq 5 ] || fail "expected 5 lines of output"
+  local lines
+  lines=$(wc -l <out.txt)
+  if [ "$lines" -eq 5 ]; then
+    [ "$(sed -n 4p out.txt)" = "Sprite blit uses RLE acceleration" ] ||
+      fail "unexpected report line: $(sed -n 4p out.txt)"
+  else
+    [ "$lines" -eq 4 ] || fail "expected 4 or 5 lines of output"
+  fi
   tail -n 1 out.txt | grep -Eqx '[0-9]+\.[0-9]{2} frames per second' ||
     fail "no frame-rate line: $(tail -n 1 out.txt)"
   expect_file err.txt ""
