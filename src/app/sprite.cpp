@@ -1,4 +1,6 @@
 // Loading the sprite image.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -7,6 +9,14 @@
 
 int LoadSpriteImage(const char *file)
 {
+    // Only a regular file is read: opening a named pipe waits for a writer, and reading a
+    // terminal waits for its user, so either would hang start-up. A name that cannot be
+    // looked up is left to SDL, which says it cannot open it.
+    struct stat file_status;
+    if (stat(file, &file_status) == 0 && !S_ISREG(file_status.st_mode)) {
+        fprintf(stderr, "Couldn't load %s: Not a regular file", file);
+        return -1;
+    }
     SDL_Surface *image = SDL_LoadBMP_RW(SDL_RWFromFile(file, "rb"), 1);
     // An image with no width or height has no pixel memory to take the colour key from, and
     // nothing to draw: it counts as a failed load. So does a negative size, which SDL leaves
