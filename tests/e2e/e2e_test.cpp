@@ -1,0 +1,270 @@
+// The program as a user meets it: a real window on a virtual X server, real keys and clicks,
+// and the window closed as a window manager closes it.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "picture.h"
+#include "session.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// Generous: the sanitizer build on a loaded machine draws a frame in tens of milliseconds.
+constexpr auto kFrameTimeout = seconds(20);
+constexpr auto kExitTimeout = seconds(20);
+// How long a resting lattice is watched to see that it stays.
+constexpr auto kRestWatch = milliseconds(500);
+
+const std::regex kRateLine("([0-9]+\\.[0-9]{2}) frames per second\n");
+
+// Takes screenshots until one satisfies the test, or the timeout passes; the last one taken
+// is left in picture either way.
+bool WaitForPicture(const std::function<bool(const Picture &)> &test, Picture *picture,
+                    Clock::duration timeout = kFrameTimeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    do {
+        if (TakeScreenshot(picture) && test(*picture))
+            return true;
+        std::this_thread::sleep_for(milliseconds(10));
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+bool HasSprites(const Picture &p) { return SpriteExtent(p).count > 0; }
+
+// The bounds keep a body's centre half a sprite from each edge, so a body resting on one
+// reaches the window's edge but for the transparent rim of the sample sprite.
+constexpr int kEdgeSlack = 3;
+bool AtTop(const Picture &p) { return HasSprites(p) && SpriteExtent(p).min_y <= kEdgeSlack; }
+bool AtLeft(const Picture &p) { return HasSprites(p) && SpriteExtent(p).min_x <= kEdgeSlack; }
+bool AtBottom(const Picture &p)
+{
+    return HasSprites(p) && SpriteExtent(p).max_y >= p.height - 1 - kEdgeSlack;
+}
+bool AtRight(const Picture &p)
+{
+    return HasSprites(p) && SpriteExtent(p).max_x >= p.width - 1 - kEdgeSlack;
+}
+
+// Waits for the lattice to come to rest where the test says: to be seen there in every
+// screenshot for a while. It bounces off a bound at first, since nothing damps the springs.
+void ExpectComesToRest(const std::function<bool(const Picture &)> &where, const char *name)
+{
+    Picture picture;
+    const auto deadline = Clock::now() + kFrameTimeout;
+    auto since = Clock::now();
+    bool there = false;
+    while (Clock::now() < deadline) {
+        ASSERT_TRUE(TakeScreenshot(&picture)) << "the window went away";
+        const auto now = Clock::now();
+        if (!where(picture))
+            there = false;
+        else if (!there)
+            there = true, since = now;
+        else if (now - since >= kRestWatch)
+            return;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    FAIL() << "the lattice never came to rest " << name << ": " << SavePicture(picture, name);
+}
+
+// Watches the lattice stay where the test says, in every screenshot for a while.
+void ExpectStays(const std::function<bool(const Picture &)> &where, const char *name)
+{
+    Picture picture;
+    const auto until = Clock::now() + 2 * kRestWatch;
+    while (Clock::now() < until) {
+        ASSERT_TRUE(TakeScreenshot(&picture)) << "the window went away";
+        ASSERT_TRUE(where(picture)) << "the lattice left " << name << ": "
+                                    << SavePicture(picture, name);
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+}
+
+// Closes the window and checks the program's orderly end: status 0, the frame-rate line last,
+// nothing on standard error.
+void ExpectCleanClose()
+{
+    CloseWindow();
+    ASSERT_TRUE(WaitForExit(kExitTimeout)) << "the program did not end after its window closed";
+    ASSERT_TRUE(WIFEXITED(session.wait_status)) << "wait status " << session.wait_status;
+    EXPECT_EQ(WEXITSTATUS(session.wait_status), 0);
+    const std::string out = ProgramOutput();
+    const size_t last_line = out.rfind('\n', out.size() >= 2 ? out.size() - 2 : 0);
+    const std::string tail = last_line == std::string::npos ? out : out.substr(last_line + 1);
+    EXPECT_TRUE(std::regex_match(tail, kRateLine)) << "output:\n" << out;
+    EXPECT_EQ(ProgramErrors(), "");
+}
+
+TEST(Close, EndsWithStatusZeroAndTheFrameRate)
+{
+    ASSERT_TRUE(StartSession({}));
+    Picture picture;
+    ASSERT_TRUE(WaitForPicture(HasSprites, &picture));
+    ExpectCleanClose();
+    EXPECT_FALSE(WindowExists(session.display, session.window));
+}
+
+// Events queued behind the close request are still handled in the same pass: here a click,
+// which leaves its trace on the server, the pointer at the centre, after the program is gone.
+TEST(Close, StillHandlesTheEventsQueuedAfterIt)
+{
+    ASSERT_TRUE(StartSession({}));
+    Picture picture;
+    ASSERT_TRUE(WaitForPicture(HasSprites, &picture));
+    PauseProgram();
+    MovePointer(50, 60);
+    CloseWindow();
+    ClickButton(1);
+    ResumeProgram();
+    ExpectCleanClose();
+    int x = 0, y = 0;
+    ASSERT_TRUE(PointerPosition(&x, &y));
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 240);
+}
+
+TEST(Keys, ArrowsTiltGravityAndReleasesChangeNothing)
+{
+    constexpr int kBurst = 100;
+    ASSERT_TRUE(StartSession({}));
+    Picture picture;
+    ASSERT_TRUE(WaitForPicture(HasSprites, &picture));
+    // No window manager: the keyboard goes to the window under the pointer.
+    MovePointer(session.width / 2, session.height / 2);
+
+    // Each press adds one unit, and gravity keeps it: a hundred up, then two hundred down is a
+    // hundred down. So strong a pull flattens the lattice's bounces against the bound.
+    for (int i = 0; i < kBurst; ++i)
+        PressKey(XK_Up);
+    ExpectComesToRest(AtTop, "at the top");
+    for (int i = 0; i < 2 * kBurst; ++i)
+        PressKey(XK_Down);
+    ExpectComesToRest(AtBottom, "at the bottom");
+
+    // Releases alone: each Up goes down while the pointer is outside the window, so the
+    // program sees only its release. Were a release counted as a press, these would outweigh
+    // the hundred units down.
+    for (int i = 0; i < 3 * kBurst / 2; ++i) {
+        MovePointer(session.width + 50, session.height + 50);
+        KeyDown(XK_Up);
+        MovePointer(session.width / 2, session.height / 2);
+        KeyUp(XK_Up);
+    }
+    ExpectStays(AtBottom, "the bottom after the releases");
+
+    for (int i = 0; i < kBurst; ++i)
+        PressKey(XK_Left);
+    ExpectComesToRest([](const Picture &p) { return AtLeft(p) && AtBottom(p); },
+                      "at the bottom left");
+    for (int i = 0; i < 2 * kBurst; ++i)
+        PressKey(XK_Right);
+    ExpectComesToRest([](const Picture &p) { return AtRight(p) && AtBottom(p); },
+                      "at the bottom right");
+    ExpectCleanClose();
+}
+
+// A click with any button puts the pointer at (w / 2, h / 2), halves rounded toward zero.
+struct ClickCase {
+    const char *name;
+    std::vector<std::string> args;
+    int centre_x, centre_y;
+};
+
+void PrintTo(const ClickCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class Click : public testing::TestWithParam<ClickCase> {};
+
+TEST_P(Click, AnyButtonPutsThePointerAtTheCentre)
+{
+    const ClickCase &c = GetParam();
+    ASSERT_TRUE(StartSession(c.args));
+    Picture picture;
+    ASSERT_TRUE(WaitForPicture(HasSprites, &picture));
+    // 1 to 3 are the buttons, 4 and 5 the wheel, 6 and 7 the sideways wheel.
+    for (unsigned int button = 1; button <= 7; ++button) {
+        SCOPED_TRACE("button " + std::to_string(button));
+        const int from_x = 10 + 30 * static_cast<int>(button), from_y = 400 - 20 * button;
+        MovePointer(from_x, from_y);
+        int x = 0, y = 0;
+        ASSERT_TRUE(PointerPosition(&x, &y));
+        ASSERT_EQ(x, from_x);
+        ASSERT_EQ(y, from_y);
+        ClickButton(button);
+        const auto deadline = Clock::now() + kFrameTimeout;
+        while (PointerPosition(&x, &y) && (x != c.centre_x || y != c.centre_y) &&
+               Clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(5));
+        EXPECT_EQ(x, c.centre_x);
+        EXPECT_EQ(y, c.centre_y);
+    }
+    ExpectCleanClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Click,
+    testing::Values(ClickCase{"default", {}, 320, 240},
+                    ClickCase{"odd_801x599", {"-width", "801", "-height", "599"}, 400, 299}),
+    [](const testing::TestParamInfo<ClickCase> &info) { return info.param.name; });
+
+// What the window shows, at each size and depth and with each surface flag: black, white
+// springs, sprites whose corners let the background through. On a 24-bit server SDL emulates
+// the depths it lacks.
+struct ShowCase {
+    const char *name;
+    std::vector<std::string> args;
+    int width, height;
+    int bpp;  // the depth the start-up report names
+};
+
+void PrintTo(const ShowCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class Shows : public testing::TestWithParam<ShowCase> {};
+
+TEST_P(Shows, TheLatticeOnBlack)
+{
+    const ShowCase &c = GetParam();
+    ASSERT_TRUE(StartSession(c.args));
+    EXPECT_EQ(session.width, c.width);
+    EXPECT_EQ(session.height, c.height);
+    Picture picture;
+    ASSERT_TRUE(WaitForPicture(HasSprites, &picture));
+    ASSERT_EQ(picture.width, c.width);
+    ASSERT_EQ(picture.height, c.height);
+    const std::string faults = LatticeFaults(picture);
+    EXPECT_EQ(faults, "") << SavePicture(picture, "lattice");
+    ExpectCleanClose();
+    const std::string report = "Screen is at " + std::to_string(c.bpp) + " bits per pixel\n";
+    EXPECT_EQ(ProgramOutput().rfind(report, 0), 0u) << ProgramOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, Shows,
+    testing::Values(ShowCase{"default", {}, 640, 480, 32},
+                    ShowCase{"size_800x600", {"-width", "800", "-height", "600"}, 800, 600, 32},
+                    ShowCase{"bpp8", {"-bpp", "8"}, 640, 480, 8},
+                    ShowCase{"bpp16", {"-bpp", "16"}, 640, 480, 16},
+                    ShowCase{"bpp24", {"-bpp", "24"}, 640, 480, 24},
+                    ShowCase{"bpp32", {"-bpp", "32"}, 640, 480, 32},
+                    ShowCase{"flip", {"-flip"}, 640, 480, 32},
+                    ShowCase{"hw", {"-hw"}, 640, 480, 32},
+                    ShowCase{"bpp16_flip_hw", {"-bpp", "16", "-flip", "-hw"}, 640, 480, 16}),
+    [](const testing::TestParamInfo<ShowCase> &info) { return info.param.name; });
+
+}  // namespace

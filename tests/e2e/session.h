@@ -1,0 +1,74 @@
+// session.h: the end-to-end fixture. One test, one session: a private virtual X server, the
+// program started in it from a fresh folder holding icon.bmp, and what a user does to it.
+// The session is process-wide; EndSession runs at exit too, so a failed test leaves nothing
+// running, and the server and program are also killed if the test process dies.
+#ifndef SPRINGS_TESTS_E2E_SESSION_H
+#define SPRINGS_TESTS_E2E_SESSION_H
+
+#include <sys/types.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "x_window.h"
+
+using Clock = std::chrono::steady_clock;
+
+struct Session {
+    pid_t server = 0;            // Xvfb, 0 when not running
+    pid_t program = 0;           // springs, 0 once it has been reaped
+    int wait_status = 0;         // from waitpid, once the program has ended
+    Display *display = nullptr;  // the test's own connection to the server
+    Window window = 0;           // the program's top-level window
+    int width = 0;               // the window's size when it appeared
+    int height = 0;
+    int origin_x = 0;            // the window's top-left corner on the screen
+    int origin_y = 0;
+    std::string folder;          // the program's current directory: icon.bmp, its output
+    Clock::time_point launched;  // just before the program was started
+    Clock::time_point appeared;  // when its window was first seen mapped
+};
+
+extern Session session;
+
+// Starts a server and the program with these arguments, and waits for its window. Returns
+// false, after reporting why as a test failure, if either does not come up.
+bool StartSession(const std::vector<std::string> &args);
+// Kills whatever is still running, closes the connection and removes the folder (which is
+// kept, and its path printed, when the test has failed).
+void EndSession();
+
+// The program's window as it is on the server now. False once the window is gone.
+bool TakeScreenshot(Picture *picture);
+// Saves the picture in the session folder, for a failure message; returns the path.
+std::string SavePicture(const Picture &picture, const char *name);
+// Asks the window to close, as a window manager's close button does.
+void CloseWindow();
+
+// Waits up to the timeout for the program to end; true if it did. Then wait_status holds how.
+bool WaitForExit(Clock::duration timeout);
+// Waits up to the timeout for the program's window to be destroyed.
+bool WaitForWindowGone(Clock::duration timeout);
+// Pauses and resumes the program (SIGSTOP, SIGCONT); X input sent meanwhile waits for it.
+void PauseProgram();
+void ResumeProgram();
+
+// What the program wrote to standard output and standard error so far.
+std::string ProgramOutput();
+std::string ProgramErrors();
+
+// Real input through the XTEST extension, as from a keyboard and a mouse. Each call waits
+// until the server has taken the event.
+void PressKey(unsigned long keysym);    // press and release
+void KeyDown(unsigned long keysym);     // press only
+void KeyUp(unsigned long keysym);       // release only
+void ClickButton(unsigned int button);  // 1 to 3, and 4 to 7 for the wheels
+// Moves the pointer to (x, y) in the window's coordinates, which may lie outside it.
+void MovePointer(int x, int y);
+// Where the pointer is, in the window's coordinates, also once the window has gone.
+bool PointerPosition(int *x, int *y);
+
+#endif
