@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Measures how close the program's frame rate comes to the display path's own: runs the program
+# and bench/display_floor (the same video mode and pushes, nothing drawn) alternately, for
+# several rounds of a few seconds each, under SDL's dummy video driver and under a private
+# virtual X server, and prints for each the two frame rates and their ratio, each the median of
+# the rounds. Arguments are passed to both programs (default: the 640 x 480 default run).
+#
+# Usage: bench/fps.sh [program arguments...]
+# Environment: SPRINGS_FPS_ROUNDS (default 5), SPRINGS_FPS_SECONDS (default 3),
+#              SPRINGS_BUILD_PREFIX (where the build folder goes, as for scripts/test.sh).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/deps.sh" test
+
+rounds=${SPRINGS_FPS_ROUNDS:-5}
+seconds=${SPRINGS_FPS_SECONDS:-3}
+build="${SPRINGS_BUILD_PREFIX:-$root/}build-bench"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=OFF -DSPRINGS_BENCHMARKS=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target springs display_floor >/dev/null
+
+rundir=$(mktemp -d)
+cp "$root/assets/icon.bmp" "$rundir/icon.bmp"
+xvfb=""
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$rundir"
+}
+trap cleanup EXIT
+
+# Runs one program for the given seconds, ends it with SIGTERM (a quit event to SDL) and prints
+# the frame rate it reported.
+measure() {
+  local program=$1
+  shift
+  (cd "$rundir" && exec "$build/$program" "$@" >"$rundir/out.txt" 2>&1) &
+  local pid=$!
+  sleep "$seconds"
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" || { echo "$program failed:" >&2; cat "$rundir/out.txt" >&2; return 1; }
+  sed -n 's/^\([0-9.]*\) frames per second$/\1/p' "$rundir/out.txt"
+}
+
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Prints one line: driver, median program rate, median floor rate, median of the round ratios.
+compare() {
+  local label=$1
+  shift
+  local demo floor ratios="" demos="" floors=""
+  for _ in $(seq "$rounds"); do
+    demo=$(measure springs "$@")
+    floor=$(measure display_floor "$@")
+    demos+="$demo"$'\n'
+    floors+="$floor"$'\n'
+    ratios+="$(awk -v d="$demo" -v f="$floor" 'BEGIN { printf "%.4f", d / f }')"$'\n'
+  done
+  printf '%-8s %12.2f %12.2f %8.3f\n' "$label" \
+    "$(printf '%s' "$demos" | median)" "$(printf '%s' "$floors" | median)" \
+    "$(printf '%s' "$ratios" | median)"
+}
+
+echo "$(nproc) cores; $rounds rounds of $seconds s; arguments: ${*:-(none)}"
+printf '%-8s %12s %12s %8s\n' driver "program fps" "floor fps" ratio
+
+SDL_VIDEODRIVER=dummy compare dummy "$@"
+
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+DISPLAY=$display SDL_VIDEODRIVER=x11 compare x11 "$@"

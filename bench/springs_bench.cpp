@@ -1,0 +1,276 @@
+// Micro-benchmarks of one frame's work: the step, the lines, the sprites, the clear, and whole
+// frames on SDL's dummy video driver, all in one run so that they can be set against each
+// other. Set-up (lattice, surfaces, sprite) happens before the timed loop.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "SDL.h"
+#include "app.h"
+#include "render.h"
+#include "spring_grid.h"
+
+namespace {
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+
+// A long run: gravity turns to the next setting every 250 steps, and after 5000 steps the
+// lattice starts again, so that it is always in motion and never settles.
+constexpr int kStepsPerGravity = 250;
+constexpr int kRunLength = 5000;
+constexpr int kGravityPattern[][2] = {{0, 0}, {0, 3}, {2, 3}, {2, -4}, {-5, -4}, {-5, 1}, {0, 9}};
+constexpr int kGravityPatternSize = sizeof kGravityPattern / sizeof kGravityPattern[0];
+// The frame the drawing benchmarks draw: this far into the run the lattice is stretched and
+// skewed, not in its start layout.
+constexpr int kSnapshotStep = 1000;
+
+// The sample sprite's half size, used as the step's bounds where no sprite is loaded.
+constexpr int kSampleHalfSize = 16;
+
+SDL_Rect bench_rects[kNodeCount];
+
+void ResetLattice()
+{
+    numsprites = kNodeCount;
+    BuildSpringGrid(kScreenWidth, kScreenHeight);
+    read_slot = 0;
+    write_slot = 1;
+    gravity_x = 0;
+    gravity_y = 0;
+}
+
+void SetGravityForStep(int step)
+{
+    if (step % kStepsPerGravity == 0) {
+        const int *g = kGravityPattern[(step / kStepsPerGravity) % kGravityPatternSize];
+        gravity_x = g[0];
+        gravity_y = g[1];
+    }
+}
+
+void StepToSnapshot()
+{
+    ResetLattice();
+    for (int step = 0; step < kSnapshotStep; ++step) {
+        SetGravityForStep(step);
+        StepSprings(kScreenWidth, kScreenHeight, kSampleHalfSize, kSampleHalfSize);
+    }
+}
+
+// The screen of the dummy driver at an exact depth, as "-bpp N" asks for it, with the sample
+// sprite converted to its format. Returns null after printing why.
+SDL_Surface *OpenScreen(int bpp)
+{
+    SDL_Surface *screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, bpp, 0);
+    if (!screen) {
+        fprintf(stderr, "Couldn't set %d-bit video mode: %s\n", bpp, SDL_GetError());
+        return nullptr;
+    }
+    if (sprite_image) {
+        SDL_FreeSurface(sprite_image);
+        sprite_image = nullptr;
+    }
+    if (LoadSpriteImage(SPRINGS_SAMPLE_SPRITE) < 0)
+        return nullptr;
+    sprite_half_width = static_cast<Uint16>(sprite_image->w) >> 1;
+    sprite_half_height = static_cast<Uint16>(sprite_image->h) >> 1;
+    update_rects = bench_rects;
+    return screen;
+}
+
+// Seconds per unit of work, shown beside the time per iteration (e.g. "850p" per pixel).
+benchmark::Counter PerUnit(double units_per_iteration)
+{
+    return benchmark::Counter(units_per_iteration,
+                              benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+}
+
+// Pixels that DrawLine plotted on a cleared surface: those whose first byte it set.
+int CountWhitePixels(const SDL_Surface *surface)
+{
+    const int bpp = surface->format->BytesPerPixel;
+    int count = 0;
+    for (int y = 0; y < surface->h; ++y) {
+        const Uint8 *row = static_cast<const Uint8 *>(surface->pixels) + y * surface->pitch;
+        for (int x = 0; x < surface->w; ++x)
+            count += row[x * bpp] == 0xFF;
+    }
+    return count;
+}
+
+void BM_StepSprings(benchmark::State &state)
+{
+    ResetLattice();
+    int step = 0;
+    for (auto _ : state) {
+        if (step == kRunLength) {
+            state.PauseTiming();
+            ResetLattice();
+            step = 0;
+            state.ResumeTiming();
+        }
+        SetGravityForStep(step);
+        StepSprings(kScreenWidth, kScreenHeight, kSampleHalfSize, kSampleHalfSize);
+        ++step;
+    }
+    state.counters["per_body"] = PerUnit(kNodeCount);
+}
+BENCHMARK(BM_StepSprings);
+
+struct LineCase {
+    int x0, y0, x1, y1;
+};
+
+// On a 640 x 480 surface. The clipped lines cross the whole surface but run tens of thousands
+// of pixels beyond it; the off-surface one plots nothing.
+constexpr LineCase kShortShallow = {300, 200, 307, 203};
+constexpr LineCase kShortSteep = {300, 200, 303, 207};
+constexpr LineCase kLongShallow = {0, 40, 639, 440};
+constexpr LineCase kLongSteep = {100, 0, 540, 479};
+constexpr LineCase kLongHorizontal = {0, 240, 639, 240};
+constexpr LineCase kClippedShallow = {-30000, -20000, 30000, 20400};
+constexpr LineCase kClippedSteep = {-9000, -30000, 9600, 30000};
+constexpr LineCase kOffSurface = {-30000, -100, 30000, -40};
+
+void BM_DrawLine(benchmark::State &state, LineCase line, int bpp)
+{
+    SDL_Surface *surface =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, kScreenWidth, kScreenHeight, bpp, 0, 0, 0, 0);
+    if (!surface) {
+        state.SkipWithError("no surface");
+        return;
+    }
+    SDL_FillRect(surface, nullptr, 0);
+    DrawLine(surface, line.x0, line.y0, line.x1, line.y1);
+    const int pixels = CountWhitePixels(surface);
+
+    for (auto _ : state)
+        DrawLine(surface, line.x0, line.y0, line.x1, line.y1);
+
+    state.counters["pixels"] = pixels;
+    if (pixels > 0)
+        state.counters["per_pixel"] = PerUnit(pixels);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK_CAPTURE(BM_DrawLine, short_shallow/8, kShortShallow, 8);
+BENCHMARK_CAPTURE(BM_DrawLine, short_steep/8, kShortSteep, 8);
+BENCHMARK_CAPTURE(BM_DrawLine, long_shallow/8, kLongShallow, 8);
+BENCHMARK_CAPTURE(BM_DrawLine, long_steep/8, kLongSteep, 8);
+BENCHMARK_CAPTURE(BM_DrawLine, long_horizontal/8, kLongHorizontal, 8);
+BENCHMARK_CAPTURE(BM_DrawLine, clipped_shallow/8, kClippedShallow, 8);
+BENCHMARK_CAPTURE(BM_DrawLine, clipped_steep/8, kClippedSteep, 8);
+BENCHMARK_CAPTURE(BM_DrawLine, off_surface/8, kOffSurface, 8);
+BENCHMARK_CAPTURE(BM_DrawLine, long_shallow/32, kLongShallow, 32);
+BENCHMARK_CAPTURE(BM_DrawLine, long_steep/32, kLongSteep, 32);
+BENCHMARK_CAPTURE(BM_DrawLine, clipped_shallow/32, kClippedShallow, 32);
+
+void BM_DrawSprings(benchmark::State &state)
+{
+    SDL_Surface *screen = OpenScreen(static_cast<int>(state.range(0)));
+    if (!screen) {
+        state.SkipWithError("no screen");
+        return;
+    }
+    StepToSnapshot();
+    SDL_FillRect(screen, nullptr, 0);
+
+    // Every pixel the 156 lines plot, overlaps counted each time: |major| + 1 per line.
+    int pixels = 0;
+    const int s = read_slot;
+    for (int i = 0; i < kNodeCount; i += 2) {
+        const SpringNode &node = spring_nodes[i];
+        for (int t = 0; t < kMaxSprings && node.neighbor[t]; ++t) {
+            const int dx = abs(TruncateToInt(node.neighbor[t]->x[s]) - TruncateToInt(node.x[s]));
+            const int dy = abs(TruncateToInt(node.neighbor[t]->y[s]) - TruncateToInt(node.y[s]));
+            pixels += (dx > dy ? dx : dy) + 1;
+        }
+    }
+
+    for (auto _ : state)
+        DrawSprings(screen);
+
+    state.counters["pixels"] = pixels;
+    state.counters["per_pixel"] = PerUnit(pixels);
+}
+BENCHMARK(BM_DrawSprings)->Arg(8)->Arg(32);
+
+void BM_DrawSprites(benchmark::State &state)
+{
+    SDL_Surface *screen = OpenScreen(static_cast<int>(state.range(0)));
+    if (!screen) {
+        state.SkipWithError("no screen");
+        return;
+    }
+    StepToSnapshot();
+    SDL_FillRect(screen, nullptr, 0);
+
+    for (auto _ : state)
+        DrawSprites(screen);
+
+    state.counters["per_sprite"] = PerUnit(kNodeCount);
+}
+BENCHMARK(BM_DrawSprites)->Arg(8)->Arg(32);
+
+// The yardstick: clearing the whole screen, which every frame does first.
+void BM_FillRect(benchmark::State &state)
+{
+    SDL_Surface *screen = OpenScreen(static_cast<int>(state.range(0)));
+    if (!screen) {
+        state.SkipWithError("no screen");
+        return;
+    }
+    for (auto _ : state)
+        SDL_FillRect(screen, nullptr, 0);
+
+    state.counters["per_pixel"] = PerUnit(kScreenWidth * kScreenHeight);
+}
+BENCHMARK(BM_FillRect)->Arg(8)->Arg(16)->Arg(32);
+
+// A whole frame, with the pushes of the dummy driver, which discards them.
+void BM_AdvanceFrame(benchmark::State &state)
+{
+    SDL_Surface *screen = OpenScreen(static_cast<int>(state.range(0)));
+    if (!screen) {
+        state.SkipWithError("no screen");
+        return;
+    }
+    ResetLattice();
+    int step = 0;
+    for (auto _ : state) {
+        if (step == kRunLength) {
+            state.PauseTiming();
+            ResetLattice();
+            step = 0;
+            state.ResumeTiming();
+        }
+        SetGravityForStep(step);
+        AdvanceFrame(screen);
+        ++step;
+    }
+    state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_AdvanceFrame)->Arg(8)->Arg(16)->Arg(32);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    // The frames are drawn into memory only, whatever display the shell has.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (sprite_image)
+        SDL_FreeSurface(sprite_image);
+    SDL_Quit();
+    return 0;
+}
