@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 Fail("result neither 0 nor -1", std::to_string(result));
             if (sprite_image)
                 Fail("failed but kept an image", message);
-            const bool load_message = StartsWith(message, std::string("Couldn't load ") + file_name + ": ");
+            const bool load_message =
+                StartsWith(message, std::string("Couldn't load ") + file_name + ": ");
             const bool convert_message = StartsWith(message, "Couldn't convert background: ") &&
                                          message.back() == '\n';
             if (!load_message && !convert_message)

@@ -222,7 +222,8 @@ int main(int argc, char **argv)
         {"-Fast"},
     };
     for (size_t i = 0; i < argument_lists.size(); ++i)
-        ok = Write(dir + "/options/args" + std::to_string(i), MakeArguments(argument_lists[i])) && ok;
+        ok = Write(dir + "/options/args" + std::to_string(i), MakeArguments(argument_lists[i])) &&
+             ok;
 
     const FrameSeed frames[] = {
         // The default window and sprite, gravity tilted one way and another.

@@ -36,7 +36,8 @@ for i in "${!targets[@]}"; do
   t=${targets[$i]}
   work="$dir/fuzz-runs/$t"
   if wait "${pids[$i]}"; then
-    echo "$t: $(grep -m1 '^stat::number_of_executed_units' "$work/log" | awk '{print $2}') executions, no finding"
+    runs=$(awk '/^stat::number_of_executed_units/ { print $2 }' "$work/log")
+    echo "$t: $runs executions, no finding"
   else
     echo "$t: FINDING (log: $work/log)"
     tail -n 60 "$work/log"
