@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Faults from outside the program: an icon.bmp that is no readable file, and the X server going
+# away while the program runs. Each must end the program within a bounded time with its message
+# on standard error and a non-zero status, and leave nothing behind: no process, no shared
+# memory segment it created, no file in the folder it ran in.
+#
+# Usage: faults_test.sh PROGRAM ICON.BMP
+set -euo pipefail
+program=$1
+icon=$2
+limit=20  # seconds any case may take to end
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 755 "$work"
+# An unprivileged user must be able to run the program for the unreadable-file case.
+cp "$program" "$work/springs"
+chmod 755 "$work/springs"
+
+failures=0
+fail() {
+  echo "FAIL $case_name: $*" >&2
+  [ -f "$run/err.txt" ] && sed 's/^/  stderr: /' "$run/err.txt" >&2
+  failures=$((failures + 1))
+}
+
+# Starts the program in $run (with any prefix command), and waits at most $limit seconds for
+# it to end; sets status (124 when it had to be killed) and pid.
+start_program() {
+  (cd "$run" && exec "$@" >out.txt 2>err.txt) &
+  pid=$!
+}
+wait_program() {
+  local waited=0
+  while kill -0 "$pid" 2>/dev/null && [ $waited -lt $((limit * 10)) ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null || true
+    status=124
+  else
+    status=0
+    wait "$pid" || status=$?
+  fi
+}
+
+# What a finished run must have left: the files the case made, and no segment of its own.
+check_ending() {
+  local expected_status=$1 expected_message=$2
+  shift 2
+  if [ "$status" -eq 124 ]; then
+    fail "still running after $limit s"
+  elif [ "$expected_status" = nonzero ] && [ "$status" -eq 0 ]; then
+    fail "status 0"
+  elif [ "$expected_status" != nonzero ] && [ "$status" -ne "$expected_status" ]; then
+    fail "status $status, expected $expected_status"
+  elif [ "$status" -gt 128 ]; then
+    fail "killed by signal $((status - 128))"
+  fi
+  if ! grep -qF -- "$expected_message" "$run/err.txt"; then
+    fail "no message \"$expected_message\""
+  fi
+  local left
+  left=$(cd "$run" && ls -A | grep -vxF -e out.txt -e err.txt "${@/#/-e}" || true)
+  [ -n "$left" ] && fail "left files behind: $left"
+  if ipcs -m -p 2>/dev/null | awk -v p="$pid" '$3 == p { found = 1 } END { exit !found }'; then
+    fail "left a shared memory segment behind"
+  fi
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "process still there"
+  fi
+  echo "$case_name: status $status, $(head -c 200 "$run/err.txt" | head -n 1)"
+}
+
+new_case() {
+  case_name=$1
+  run="$work/$case_name"
+  mkdir -p "$run"
+  chmod 755 "$run"
+}
+
+# --- icon.bmp that cannot be read as an image ----------------------------------------------
+# Each line: case name, how icon.bmp is made (run in the case's folder), expected message.
+while IFS='|' read -r name setup message; do
+  new_case "$name"
+  (cd "$run" && eval "$setup")
+  start_program env SDL_VIDEODRIVER=dummy "$work/springs"
+  wait_program
+  check_ending 1 "$message" icon.bmp
+done <<'EOF'
+directory|mkdir icon.bmp|Couldn't load icon.bmp: Not a regular file
+named_pipe|mkfifo icon.bmp|Couldn't load icon.bmp: Not a regular file
+device|ln -s /dev/zero icon.bmp|Couldn't load icon.bmp: Not a regular file
+dangling_link|ln -s nowhere.bmp icon.bmp|Couldn't load icon.bmp: Couldn't open icon.bmp
+link_loop|ln -s icon.bmp icon.bmp|Couldn't load icon.bmp: Couldn't open icon.bmp
+read_error|ln -s /proc/self/mem icon.bmp|Couldn't load icon.bmp: Error reading from datastream
+EOF
+
+# A file its reader may not open. Root reads any file whatever its mode, so as root the program
+# runs as the unprivileged user nobody.
+new_case unreadable
+cp "$icon" "$run/icon.bmp"
+chmod 000 "$run/icon.bmp"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chmod 777 "$run"  # the sanitizers may want to write beside it
+fi
+start_program "${as_user[@]}" env SDL_VIDEODRIVER=dummy "$work/springs"
+wait_program
+check_ending 1 "Couldn't load icon.bmp: Couldn't open icon.bmp" icon.bmp
+
+# --- The X server goes away mid-run ----------------------------------------------------------
+# The program runs on its own virtual server, which is killed once the program's window is up
+# and frames are running; Xlib reports the lost connection and ends the process.
+new_case x_server_gone
+cp "$icon" "$run/icon.bmp"
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+display=":$(cat "$work/display")"
+# The lost connection ends the process from inside Xlib, with SDL's and Xlib's memory still
+# held; whether that memory is lost is the leak check's question, not this one's.
+start_program env SDL_VIDEODRIVER=x11 DISPLAY="$display" ASAN_OPTIONS=detect_leaks=0 \
+  "$work/springs"
+for _ in $(seq 1 200); do
+  xwininfo -display "$display" -root -children 2>/dev/null | grep -Eq '^ +[1-9][0-9]* child' &&
+    break
+  sleep 0.1
+done
+sleep 1
+if ! kill -0 "$pid" 2>/dev/null; then
+  wait_program
+  fail "ended before the server went away (status $status)"
+else
+  kill -TERM "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+  wait_program
+  check_ending nonzero "X connection to $display broken" icon.bmp
+  grep -q 'Screen is at' "$run/out.txt" || fail "the start-up report is missing"
+fi
+
+if [ $failures -ne 0 ]; then
+  echo "$failures fault case(s) failed" >&2
+  exit 1
+fi
+echo "all fault cases end with their message and status"
