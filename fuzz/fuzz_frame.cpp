@@ -31,8 +31,8 @@ constexpr int kDepths[] = {8, 16, 24, 32};
 constexpr size_t kGuardBytes = 4096;
 constexpr Uint8 kPattern = 0xA5;
 // Big enough for any width SDL's 16-bit pitch allows, kept small enough to stay fast.
-constexpr int64_t kMaxSurfaceBytes = 1 << 20;
-constexpr int64_t kMaxSpriteBytes = 64 << 10;
+constexpr int64_t kMaxSurfaceBytes = 512 << 10;
+constexpr int64_t kMaxSpriteBytes = 16 << 10;
 constexpr int kMaxFrames = 200;  // per input
 
 [[noreturn]] void Fail(const char *what, const std::string &detail)

@@ -39,6 +39,48 @@ bool StartsWith(const std::string &text, const std::string &prefix)
 
 }  // namespace
 
+// SDL is not built with the fuzzer's coverage hooks, so coverage cannot lead the fuzzer through
+// its BMP reader. Half the mutations therefore set one header field to a value at an edge of
+// what SDL handles instead: a depth, a compression, a size or count that is 0, tiny, a power
+// of two or the largest of its type. The rest are libFuzzer's own.
+extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t max_size);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max_size,
+                                          unsigned int seed)
+{
+    struct Field {
+        size_t offset;
+        int bytes;
+    };
+    // The file header's size and pixel offset; the Windows info header's size, width, height,
+    // planes, bit count, compression, image size, colours used and important; the old OS/2
+    // header's 16-bit width, height, planes and bit count at the same place.
+    static const Field kFields[] = {
+        {2, 4}, {10, 4}, {14, 4}, {18, 4}, {22, 4}, {26, 2}, {28, 2}, {30, 4}, {34, 4},
+        {46, 4}, {50, 4}, {18, 2}, {20, 2}, {22, 2}, {24, 2},
+    };
+    static const uint32_t kValues[] = {
+        0, 1, 2, 3, 4, 5, 7, 8, 12, 15, 16, 17, 24, 31, 32, 33, 40, 56, 64, 108, 124, 255, 256,
+        257, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE,
+    };
+    uint64_t state = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    auto next = [&state]() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>(state >> 33);
+    };
+    if (size < 30 || next() % 2)
+        return LLVMFuzzerMutate(data, size, max_size);
+    const Field &f = kFields[next() % (sizeof kFields / sizeof kFields[0])];
+    if (f.offset + f.bytes > size)
+        return LLVMFuzzerMutate(data, size, max_size);
+    uint32_t v = kValues[next() % (sizeof kValues / sizeof kValues[0])];
+    if (next() % 4 == 0)
+        v = 0 - v;  // the negative of it, for the signed fields
+    for (int i = 0; i < f.bytes; ++i)
+        data[f.offset + i] = static_cast<uint8_t>(v >> (8 * i));
+    return size;
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
