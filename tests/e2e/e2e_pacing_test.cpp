@@ -29,7 +29,8 @@ double RunFor(Clock::duration length)
     EXPECT_TRUE(WaitForWindowGone(seconds(20)));
     EXPECT_TRUE(WaitForExit(seconds(20)));
     EXPECT_TRUE(WIFEXITED(session.wait_status) && WEXITSTATUS(session.wait_status) == 0)
-        << "wait status " << session.wait_status;
+        << "wait status " << session.wait_status << ", standard error:\n"
+        << ProgramErrors();
     std::smatch m;
     const std::string out = ProgramOutput();
     if (!std::regex_search(out, m, std::regex("([0-9]+\\.[0-9]{2}) frames per second\n$"))) {

@@ -91,19 +91,25 @@ void ExpectStays(const std::function<bool(const Picture &)> &where, const char *
     }
 }
 
-// Closes the window and checks the program's orderly end: status 0, the frame-rate line last,
-// nothing on standard error.
-void ExpectCleanClose()
+// Checks the program's orderly end after its window was closed: status 0, the frame-rate line
+// last, nothing on standard error.
+void ExpectCleanExit()
 {
-    CloseWindow();
     ASSERT_TRUE(WaitForExit(kExitTimeout)) << "the program did not end after its window closed";
-    ASSERT_TRUE(WIFEXITED(session.wait_status)) << "wait status " << session.wait_status;
-    EXPECT_EQ(WEXITSTATUS(session.wait_status), 0);
+    ASSERT_TRUE(WIFEXITED(session.wait_status) && WEXITSTATUS(session.wait_status) == 0)
+        << "wait status " << session.wait_status << ", standard error:\n"
+        << ProgramErrors();
     const std::string out = ProgramOutput();
     const size_t last_line = out.rfind('\n', out.size() >= 2 ? out.size() - 2 : 0);
     const std::string tail = last_line == std::string::npos ? out : out.substr(last_line + 1);
     EXPECT_TRUE(std::regex_match(tail, kRateLine)) << "output:\n" << out;
     EXPECT_EQ(ProgramErrors(), "");
+}
+
+void ExpectCleanClose()
+{
+    CloseWindow();
+    ExpectCleanExit();
 }
 
 TEST(Close, EndsWithStatusZeroAndTheFrameRate)
@@ -113,6 +119,29 @@ TEST(Close, EndsWithStatusZeroAndTheFrameRate)
     ASSERT_TRUE(WaitForPicture(HasSprites, &picture));
     ExpectCleanClose();
     EXPECT_FALSE(WindowExists(session.display, session.window));
+}
+
+// The pass of the loop that sees the close request still draws its frame. Paused in the
+// wait before a frame, with the request waiting, the program must push exactly two more
+// frames: the one it was about to draw and the one of the pass that handles the request.
+TEST(Close, DrawsOneMoreFrameAfterTheRequest)
+{
+    // The wait happens only in the first 833 ms of the loop; a machine too busy to catch it
+    // there gets another run.
+    bool paused = false;
+    for (int attempt = 0; attempt < 3 && !paused; ++attempt) {
+        ASSERT_TRUE(StartSession({}));
+        Picture picture;
+        ASSERT_TRUE(WaitForPicture(HasSprites, &picture));
+        paused = PauseProgramInFrameWait(milliseconds(500));
+    }
+    ASSERT_TRUE(paused) << "the program was never caught waiting between frames";
+    WatchFrames();
+    CloseWindow();
+    XSync(session.display, False);
+    ResumeProgram();
+    EXPECT_EQ(FramesUntilWindowGone(kExitTimeout), 2);
+    ExpectCleanExit();
 }
 
 // Events queued behind the close request are still handled in the same pass: here a click,
@@ -127,7 +156,7 @@ TEST(Close, StillHandlesTheEventsQueuedAfterIt)
     CloseWindow();
     ClickButton(1);
     ResumeProgram();
-    ExpectCleanClose();
+    ExpectCleanExit();
     int x = 0, y = 0;
     ASSERT_TRUE(PointerPosition(&x, &y));
     EXPECT_EQ(x, 320);
@@ -145,30 +174,31 @@ TEST(Keys, ArrowsTiltGravityAndReleasesChangeNothing)
 
     // Each press adds one unit, and gravity keeps it: a hundred up, then two hundred down is a
     // hundred down. So strong a pull flattens the lattice's bounces against the bound.
-    for (int i = 0; i < kBurst; ++i)
-        PressKey(XK_Up);
+    PressKeys(XK_Up, kBurst);
     ExpectComesToRest(AtTop, "at the top");
-    for (int i = 0; i < 2 * kBurst; ++i)
-        PressKey(XK_Down);
+    PressKeys(XK_Down, 2 * kBurst);
     ExpectComesToRest(AtBottom, "at the bottom");
 
     // Releases alone: each Up goes down while the pointer is outside the window, so the
     // program sees only its release. Were a release counted as a press, these would outweigh
     // the hundred units down.
+    WatchFrames();
     for (int i = 0; i < 3 * kBurst / 2; ++i) {
         MovePointer(session.width + 50, session.height + 50);
         KeyDown(XK_Up);
         MovePointer(session.width / 2, session.height / 2);
         KeyUp(XK_Up);
+        if (i % 5 == 4) {  // the pointer's moves bring focus and motion events too
+            ASSERT_TRUE(WaitForFrames(2, kFrameTimeout));
+        }
     }
+    StopWatchingFrames();
     ExpectStays(AtBottom, "the bottom after the releases");
 
-    for (int i = 0; i < kBurst; ++i)
-        PressKey(XK_Left);
+    PressKeys(XK_Left, kBurst);
     ExpectComesToRest([](const Picture &p) { return AtLeft(p) && AtBottom(p); },
                       "at the bottom left");
-    for (int i = 0; i < 2 * kBurst; ++i)
-        PressKey(XK_Right);
+    PressKeys(XK_Right, 2 * kBurst);
     ExpectComesToRest([](const Picture &p) { return AtRight(p) && AtBottom(p); },
                       "at the bottom right");
     ExpectCleanClose();

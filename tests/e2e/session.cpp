@@ -8,10 +8,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +156,25 @@ bool ProgramEnded()
 void Settle()
 {
     XSync(session.display, False);
+}
+
+// The system call the paused program is in, from /proc, or -1.
+long CurrentSystemCall()
+{
+    const std::string text = ReadFile("/proc/" + std::to_string(session.program) + "/syscall");
+    return text.empty() ? -1 : strtol(text.c_str(), nullptr, 10);
+}
+
+// Counts the frames among the damage reports queued so far, and drops the reports.
+int CountQueuedFrames()
+{
+    int frames = 0;
+    XEvent event;
+    while (XCheckTypedEvent(session.display, session.damage_event + XDamageNotify, &event)) {
+        const XDamageNotifyEvent &d = *reinterpret_cast<XDamageNotifyEvent *>(&event);
+        frames += d.area.width == session.width && d.area.height == session.height;
+    }
+    return frames;
 }
 
 }  // namespace
@@ -315,6 +336,82 @@ void ResumeProgram()
     kill(session.program, SIGCONT);
 }
 
+bool PauseProgramInFrameWait(Clock::duration timeout)
+{
+    // SDL_Delay sleeps in nanosleep or clock_nanosleep; once a stop has interrupted that
+    // sleep, the kernel carries it on as restart_syscall. Nothing else in the loop sleeps:
+    // waiting for the server is a poll.
+    const long sleeps[] = {SYS_nanosleep, SYS_clock_nanosleep, SYS_restart_syscall};
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        PauseProgram();
+        const long call = CurrentSystemCall();
+        for (long s : sleeps)
+            if (call == s)
+                return true;
+        ResumeProgram();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    return false;
+}
+
+void WatchFrames()
+{
+    int error_base = 0;
+    if (!XDamageQueryExtension(session.display, &session.damage_event, &error_base)) {
+        ADD_FAILURE() << "the server has no DAMAGE extension";
+        return;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(session.display, session.window, &root, &parent, &children, &count);
+    session.drawn = count > 0 ? children[0] : session.window;
+    if (children)
+        XFree(children);
+    session.damage = XDamageCreate(session.display, session.drawn, XDamageReportRawRectangles);
+    Settle();
+    // A new damage object first reports the whole window, which is no frame.
+    CountQueuedFrames();
+}
+
+bool WaitForFrames(int frames, Clock::duration timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (frames > 0 && Clock::now() < deadline) {
+        Settle();
+        frames -= CountQueuedFrames();
+        if (frames > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return frames <= 0;
+}
+
+void StopWatchingFrames()
+{
+    if (session.damage) {
+        XDamageDestroy(session.display, session.damage);
+        session.damage = 0;
+    }
+    Settle();
+    CountQueuedFrames();
+}
+
+int FramesUntilWindowGone(Clock::duration timeout)
+{
+    int frames = 0;
+    const auto deadline = Clock::now() + timeout;
+    bool gone = false;
+    while (!gone && Clock::now() < deadline) {
+        gone = !WindowExists(session.display, session.window);
+        frames += CountQueuedFrames();
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The damage object went with its window.
+    session.damage = 0;
+    return gone ? frames : -1;
+}
+
 std::string ProgramOutput()
 {
     return ReadFile(fs::path(session.folder) / "stdout.txt");
@@ -343,6 +440,22 @@ void PressKey(unsigned long keysym)
 {
     KeyDown(keysym);
     KeyUp(keysym);
+    // SDL takes a release followed within 2 ms by a press of the same key for the keyboard's
+    // auto-repeat and drops both; no person types that fast.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+}
+
+void PressKeys(unsigned long keysym, int count)
+{
+    constexpr int kGroup = 10;  // 20 events, with room for the pointer's and focus events
+    WatchFrames();
+    for (int i = 0; i < count; ++i) {
+        PressKey(keysym);
+        if ((i + 1) % kGroup == 0 || i + 1 == count)
+            if (!WaitForFrames(2, kWindowTimeout))
+                ADD_FAILURE() << "the program drew no frames after key presses";
+    }
+    StopWatchingFrames();
 }
 
 void ClickButton(unsigned int button)

@@ -23,6 +23,9 @@ struct Session {
     int wait_status = 0;         // from waitpid, once the program has ended
     Display *display = nullptr;  // the test's own connection to the server
     Window window = 0;           // the program's top-level window
+    Window drawn = 0;            // the window inside it that SDL draws into
+    unsigned long damage = 0;    // a DAMAGE object on drawn, 0 while frames are not watched
+    int damage_event = 0;        // the DAMAGE extension's first event code
     int width = 0;               // the window's size when it appeared
     int height = 0;
     int origin_x = 0;            // the window's top-left corner on the screen
@@ -55,6 +58,22 @@ bool WaitForWindowGone(Clock::duration timeout);
 // Pauses and resumes the program (SIGSTOP, SIGCONT); X input sent meanwhile waits for it.
 void PauseProgram();
 void ResumeProgram();
+// Pauses the program while it sleeps in its 15 ms wait between handling events and drawing,
+// which it does only in its first 833 ms. False, with the program running, if that could not
+// be caught before the timeout.
+bool PauseProgramInFrameWait(Clock::duration timeout);
+
+// Counts frames from now on: each frame pushes the whole window once, which the DAMAGE
+// extension reports as one rectangle the size of the window. Exact when the program is
+// paused; otherwise a frame being drawn at the time may be missed.
+void WatchFrames();
+// Waits up to the timeout for this many more frames; false if they did not come.
+bool WaitForFrames(int frames, Clock::duration timeout);
+// Ends WatchFrames and drops the reports still queued.
+void StopWatchingFrames();
+// The number of frames pushed since WatchFrames, waiting up to the timeout for the window to
+// be destroyed first. Negative if it was not.
+int FramesUntilWindowGone(Clock::duration timeout);
 
 // What the program wrote to standard output and standard error so far.
 std::string ProgramOutput();
@@ -63,6 +82,10 @@ std::string ProgramErrors();
 // Real input through the XTEST extension, as from a keyboard and a mouse. Each call waits
 // until the server has taken the event.
 void PressKey(unsigned long keysym);    // press and release
+// Presses and releases the key this many times. SDL keeps at most 128 events between two
+// passes of the program's loop and drops the rest, so the presses go in small groups, each
+// after the program has drawn two frames since the last: it has then handled the group.
+void PressKeys(unsigned long keysym, int count);
 void KeyDown(unsigned long keysym);     // press only
 void KeyUp(unsigned long keysym);       // release only
 void ClickButton(unsigned int button);  // 1 to 3, and 4 to 7 for the wheels
