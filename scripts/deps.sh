@@ -51,7 +51,7 @@ packages=(cmake make g++ pkg-config libsdl1.2-dev)
 # Running headless needs a virtual X server, a way to close the window and a screenshot.
 packages+=(xvfb xauth xdotool x11-utils imagemagick libx11-dev)
 if [ "${1:-}" = test ]; then
-  packages+=(libgtest-dev libbenchmark-dev libxtst-dev)
+  packages+=(libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev)
   # Fuzzing needs clang with its fuzzer and sanitizer runtimes; the leak check needs valgrind.
   packages+=(clang libclang-rt-14-dev valgrind)
 fi
