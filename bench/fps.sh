@@ -49,9 +49,16 @@ compare() {
   local label=$1
   shift
   local demo floor ratios="" demos="" floors=""
-  for _ in $(seq "$rounds"); do
-    demo=$(measure springs "$@")
-    floor=$(measure display_floor "$@")
+  for round in $(seq "$rounds"); do
+    # Every other round the floor goes first, so that a drift in the machine's load favours
+    # neither.
+    if [ $((round % 2)) -eq 1 ]; then
+      demo=$(measure springs "$@")
+      floor=$(measure display_floor "$@")
+    else
+      floor=$(measure display_floor "$@")
+      demo=$(measure springs "$@")
+    fi
     demos+="$demo"$'\n'
     floors+="$floor"$'\n'
     ratios+="$(awk -v d="$demo" -v f="$floor" 'BEGIN { printf "%.4f", d / f }')"$'\n'
@@ -61,7 +68,8 @@ compare() {
     "$(printf '%s' "$ratios" | median)"
 }
 
-echo "$(nproc) cores; $rounds rounds of $seconds s; arguments: ${*:-(none)}"
+echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds of $seconds s;" \
+  "arguments: ${*:-(none)}"
 printf '%-8s %12s %12s %8s\n' driver "program fps" "floor fps" ratio
 
 SDL_VIDEODRIVER=dummy compare dummy "$@"

@@ -3,8 +3,11 @@
 // other. Set-up (lattice, surfaces, sprite) happens before the timed loop.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "SDL.h"
 #include "app.h"
@@ -30,6 +33,13 @@ constexpr int kSnapshotStep = 1000;
 constexpr int kSampleHalfSize = 16;
 
 SDL_Rect bench_rects[kNodeCount];
+
+// The fastest of the repetitions: on a busy machine the least disturbed, shown beside the mean
+// and the median when a benchmark is repeated.
+double Fastest(const std::vector<double> &times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
 
 void ResetLattice()
 {
@@ -118,7 +128,6 @@ void BM_StepSprings(benchmark::State &state)
     }
     state.counters["per_body"] = PerUnit(kNodeCount);
 }
-BENCHMARK(BM_StepSprings);
 
 struct LineCase {
     int x0, y0, x1, y1;
@@ -126,14 +135,24 @@ struct LineCase {
 
 // On a 640 x 480 surface. The clipped lines cross the whole surface but run tens of thousands
 // of pixels beyond it; the off-surface one plots nothing.
-constexpr LineCase kShortShallow = {300, 200, 307, 203};
-constexpr LineCase kShortSteep = {300, 200, 303, 207};
-constexpr LineCase kLongShallow = {0, 40, 639, 440};
-constexpr LineCase kLongSteep = {100, 0, 540, 479};
-constexpr LineCase kLongHorizontal = {0, 240, 639, 240};
-constexpr LineCase kClippedShallow = {-30000, -20000, 30000, 20400};
-constexpr LineCase kClippedSteep = {-9000, -30000, 9600, 30000};
-constexpr LineCase kOffSurface = {-30000, -100, 30000, -40};
+struct LineBenchmark {
+    const char *name;
+    LineCase line;
+    int bpp;
+};
+constexpr LineBenchmark kLineBenchmarks[] = {
+    {"short_shallow/8", {300, 200, 307, 203}, 8},
+    {"short_steep/8", {300, 200, 303, 207}, 8},
+    {"long_shallow/8", {0, 40, 639, 440}, 8},
+    {"long_steep/8", {100, 0, 540, 479}, 8},
+    {"long_horizontal/8", {0, 240, 639, 240}, 8},
+    {"clipped_shallow/8", {-30000, -20000, 30000, 20400}, 8},
+    {"clipped_steep/8", {-9000, -30000, 9600, 30000}, 8},
+    {"off_surface/8", {-30000, -100, 30000, -40}, 8},
+    {"long_shallow/32", {0, 40, 639, 440}, 32},
+    {"long_steep/32", {100, 0, 540, 479}, 32},
+    {"clipped_shallow/32", {-30000, -20000, 30000, 20400}, 32},
+};
 
 void BM_DrawLine(benchmark::State &state, LineCase line, int bpp)
 {
@@ -155,17 +174,6 @@ void BM_DrawLine(benchmark::State &state, LineCase line, int bpp)
         state.counters["per_pixel"] = PerUnit(pixels);
     SDL_FreeSurface(surface);
 }
-BENCHMARK_CAPTURE(BM_DrawLine, short_shallow/8, kShortShallow, 8);
-BENCHMARK_CAPTURE(BM_DrawLine, short_steep/8, kShortSteep, 8);
-BENCHMARK_CAPTURE(BM_DrawLine, long_shallow/8, kLongShallow, 8);
-BENCHMARK_CAPTURE(BM_DrawLine, long_steep/8, kLongSteep, 8);
-BENCHMARK_CAPTURE(BM_DrawLine, long_horizontal/8, kLongHorizontal, 8);
-BENCHMARK_CAPTURE(BM_DrawLine, clipped_shallow/8, kClippedShallow, 8);
-BENCHMARK_CAPTURE(BM_DrawLine, clipped_steep/8, kClippedSteep, 8);
-BENCHMARK_CAPTURE(BM_DrawLine, off_surface/8, kOffSurface, 8);
-BENCHMARK_CAPTURE(BM_DrawLine, long_shallow/32, kLongShallow, 32);
-BENCHMARK_CAPTURE(BM_DrawLine, long_steep/32, kLongSteep, 32);
-BENCHMARK_CAPTURE(BM_DrawLine, clipped_shallow/32, kClippedShallow, 32);
 
 void BM_DrawSprings(benchmark::State &state)
 {
@@ -195,7 +203,6 @@ void BM_DrawSprings(benchmark::State &state)
     state.counters["pixels"] = pixels;
     state.counters["per_pixel"] = PerUnit(pixels);
 }
-BENCHMARK(BM_DrawSprings)->Arg(8)->Arg(32);
 
 void BM_DrawSprites(benchmark::State &state)
 {
@@ -212,7 +219,6 @@ void BM_DrawSprites(benchmark::State &state)
 
     state.counters["per_sprite"] = PerUnit(kNodeCount);
 }
-BENCHMARK(BM_DrawSprites)->Arg(8)->Arg(32);
 
 // The yardstick: clearing the whole screen, which every frame does first.
 void BM_FillRect(benchmark::State &state)
@@ -227,7 +233,6 @@ void BM_FillRect(benchmark::State &state)
 
     state.counters["per_pixel"] = PerUnit(kScreenWidth * kScreenHeight);
 }
-BENCHMARK(BM_FillRect)->Arg(8)->Arg(16)->Arg(32);
 
 // A whole frame, with the pushes of the dummy driver, which discards them.
 void BM_AdvanceFrame(benchmark::State &state)
@@ -252,7 +257,26 @@ void BM_AdvanceFrame(benchmark::State &state)
     }
     state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_AdvanceFrame)->Arg(8)->Arg(16)->Arg(32);
+
+// In the order they run: the step, the lines, one frame's springs and sprites, the clear, and
+// whole frames.
+void RegisterBenchmarks()
+{
+    std::vector<benchmark::internal::Benchmark *> all;
+    all.push_back(benchmark::RegisterBenchmark("BM_StepSprings", BM_StepSprings));
+    for (const LineBenchmark &b : kLineBenchmarks) {
+        const std::string name = std::string("BM_DrawLine/") + b.name;
+        all.push_back(benchmark::RegisterBenchmark(name.c_str(), BM_DrawLine, b.line, b.bpp));
+    }
+    all.push_back(benchmark::RegisterBenchmark("BM_DrawSprings", BM_DrawSprings)->Arg(8)->Arg(32));
+    all.push_back(benchmark::RegisterBenchmark("BM_DrawSprites", BM_DrawSprites)->Arg(8)->Arg(32));
+    all.push_back(
+        benchmark::RegisterBenchmark("BM_FillRect", BM_FillRect)->Arg(8)->Arg(16)->Arg(32));
+    all.push_back(
+        benchmark::RegisterBenchmark("BM_AdvanceFrame", BM_AdvanceFrame)->Arg(8)->Arg(16)->Arg(32));
+    for (benchmark::internal::Benchmark *b : all)
+        b->ComputeStatistics("min", Fastest);
+}
 
 }  // namespace
 
@@ -264,6 +288,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         return 1;
     }
+    RegisterBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds and runs the micro-benchmarks (bench/springs_bench.cpp), each repeated, and prints the
+# median of the repetitions, then the step's cost over the 8-bit whole-screen clear's, both
+# taken from this one run. Extra arguments go to the benchmark program, e.g.
+# --benchmark_filter=DrawLine.
+#
+# Usage: bench/run.sh [benchmark arguments...]
+# Environment: SPRINGS_BENCH_REPETITIONS (default 5), SPRINGS_BUILD_PREFIX (as for
+#              scripts/test.sh).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/deps.sh" test
+
+build="${SPRINGS_BUILD_PREFIX:-$root/}build-bench"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=OFF -DSPRINGS_BENCHMARKS=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target springs_bench >/dev/null
+
+json=$(mktemp)
+trap 'rm -f "$json"' EXIT
+"$build/springs_bench" --benchmark_repetitions="${SPRINGS_BENCH_REPETITIONS:-5}" \
+  --benchmark_display_aggregates_only=true \
+  --benchmark_out="$json" --benchmark_out_format=json "$@"
+
+# The JSON output has one field per line: a run's "name" comes before its "real_time". The
+# fastest repetition of each benchmark is the least disturbed by whatever else the machine runs.
+awk '
+  $1 == "\"name\":" { name = $2; gsub(/[",]/, "", name) }
+  $1 == "\"real_time\":" { t = $2; sub(/,/, "", t); time[name] = t + 0 }
+  function show(what, step, fill) {
+    if (step && fill)
+      printf "StepSprings / 8-bit whole-screen SDL_FillRect, %s: %.3f (%.0f ns / %.0f ns)\n",
+        what, step / fill, step, fill
+  }
+  END {
+    show("medians", time["BM_StepSprings_median"], time["BM_FillRect/8_median"])
+    show("fastest", time["BM_StepSprings_min"], time["BM_FillRect/8_min"])
+  }' "$json"
