@@ -17,7 +17,11 @@ int LoadSpriteImage(const char *file)
         fprintf(stderr, "Couldn't load %s: Not a regular file", file);
         return -1;
     }
-    SDL_Surface *image = SDL_LoadBMP_RW(SDL_RWFromFile(file, "rb"), 1);
+    // When the file cannot be opened, SDL_RWFromFile's reason is the one to report: loading
+    // from no stream would replace it with a complaint about the missing stream (sdl12-compat
+    // does so), which says nothing about the file.
+    SDL_RWops *stream = SDL_RWFromFile(file, "rb");
+    SDL_Surface *image = stream ? SDL_LoadBMP_RW(stream, 1) : nullptr;
     // An image with no width or height has no pixel memory to take the colour key from, and
     // nothing to draw: it counts as a failed load. So does a negative size, which SDL leaves
     // for a top-down height it cannot negate (the most negative 32-bit one).
