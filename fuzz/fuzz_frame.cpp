@@ -137,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int64_t pitch = (width * bytes_per_pixel + 3) / 4 * 4 + padding;
     if (pitch > 0 && height * pitch > kMaxSurfaceBytes)
         height = kMaxSurfaceBytes / pitch;
-    // The loader refuses an image with no pixels.
-    // SDL keeps a sprite's pitch in 16 bits too, rounded up to 4 bytes.
+    // The loader refuses an image with no pixels, and SDL keeps a sprite's pitch in 16 bits
+    // too, rounded up to 4 bytes.
     sprite_w = sprite_w ? sprite_w : 1;
     sprite_h = sprite_h ? sprite_h : 1;
     if (sprite_w * bytes_per_pixel > 0xFFFC)
