@@ -1,7 +1,7 @@
 // Writes the seed corpora of the fuzz targets: BMP files of every depth SDL reads, with odd
 // headers, for the sprite loader; argument lists for the command line; frame set-ups for the
-// lattice. The committed fuzz/corpus/ is this program's output; the fuzzers add their own
-// finds beside it when run by hand.
+// lattice. The committed fuzz/corpus/ is this program's output, plus the regress_* inputs:
+// faults the fuzzers found, kept so that every run tries them again.
 //
 // Usage: make_seeds DIR   (writes DIR/sprite, DIR/options and DIR/frame, which must exist)
 #include <cstdint>
