@@ -133,8 +133,9 @@ struct LineCase {
     int x0, y0, x1, y1;
 };
 
-// On a 640 x 480 surface. The clipped lines cross the whole surface but run tens of thousands
-// of pixels beyond it; the off-surface one plots nothing.
+// On a 640 x 480 surface. Each clipped line is its long line stretched some fifty times in
+// both directions: the same pixels on the surface, tens of thousands of steps off it. The
+// off-surface line plots nothing.
 struct LineBenchmark {
     const char *name;
     LineCase line;
@@ -146,12 +147,13 @@ constexpr LineBenchmark kLineBenchmarks[] = {
     {"long_shallow/8", {0, 40, 639, 440}, 8},
     {"long_steep/8", {100, 0, 540, 479}, 8},
     {"long_horizontal/8", {0, 240, 639, 240}, 8},
-    {"clipped_shallow/8", {-30000, -20000, 30000, 20400}, 8},
-    {"clipped_steep/8", {-9000, -30000, 9600, 30000}, 8},
+    {"clipped_shallow/8", {-31630, -19760, 32270, 20240}, 8},
+    {"clipped_steep/8", {-26080, -28500, 26720, 28980}, 8},
     {"off_surface/8", {-30000, -100, 30000, -40}, 8},
     {"long_shallow/32", {0, 40, 639, 440}, 32},
     {"long_steep/32", {100, 0, 540, 479}, 32},
-    {"clipped_shallow/32", {-30000, -20000, 30000, 20400}, 32},
+    {"clipped_shallow/32", {-31630, -19760, 32270, 20240}, 32},
+    {"clipped_steep/32", {-26080, -28500, 26720, 28980}, 32},
 };
 
 void BM_DrawLine(benchmark::State &state, LineCase line, int bpp)
