@@ -121,26 +121,35 @@ TEST(Close, EndsWithStatusZeroAndTheFrameRate)
     EXPECT_FALSE(WindowExists(session.display, session.window));
 }
 
-// The pass of the loop that sees the close request still draws its frame. Paused in the
-// wait before a frame, with the request waiting, the program must push exactly two more
-// frames: the one it was about to draw and the one of the pass that handles the request.
+// The pass of the loop that sees the close request still draws its frame. The program is
+// paused in its wait before a frame and the request queued; once resumed it draws that
+// frame, handles the request in its next pass and waits there again, where it is paused once
+// more: it must still push a frame after that before its window goes.
 TEST(Close, DrawsOneMoreFrameAfterTheRequest)
 {
-    // The wait happens only in the first 833 ms of the loop; a machine too busy to catch it
-    // there gets another run.
-    bool paused = false;
-    for (int attempt = 0; attempt < 3 && !paused; ++attempt) {
+    // The wait happens only in the first 833 ms of the loop and lasts 15 ms; a machine too
+    // busy to catch it there twice gets another run. A program that ends without drawing
+    // after the request is never caught the second time.
+    bool caught = false;
+    for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
         ASSERT_TRUE(StartSession({}));
         Picture picture;
         ASSERT_TRUE(WaitForPicture(HasSprites, &picture));
-        paused = PauseProgramInFrameWait(milliseconds(500));
+        if (!PauseProgramInFrameWait(milliseconds(400)))
+            continue;
+        WatchFrames();
+        CloseWindow();
+        XSync(session.display, False);
+        ResumeProgram();
+        ASSERT_TRUE(WaitForPushes(1, kFrameTimeout)) << "no frame after the pause";
+        caught = PauseProgramInFrameWait(milliseconds(300));
     }
-    ASSERT_TRUE(paused) << "the program was never caught waiting between frames";
+    ASSERT_TRUE(caught) << "the program was never caught waiting after the close request";
+    // Start counting afresh: everything pushed so far came before this wait.
+    StopWatchingFrames();
     WatchFrames();
-    CloseWindow();
-    XSync(session.display, False);
     ResumeProgram();
-    EXPECT_EQ(FramesUntilWindowGone(kExitTimeout), 2);
+    EXPECT_GE(PushesUntilWindowGone(kExitTimeout), 1);
     ExpectCleanExit();
 }
 
@@ -163,7 +172,7 @@ TEST(Close, StillHandlesTheEventsQueuedAfterIt)
     EXPECT_EQ(y, 240);
 }
 
-TEST(Keys, ArrowsTiltGravityAndReleasesChangeNothing)
+TEST(Keys, ArrowsTiltGravityAndGravityKeepsThem)
 {
     constexpr int kBurst = 100;
     ASSERT_TRUE(StartSession({}));
@@ -179,21 +188,10 @@ TEST(Keys, ArrowsTiltGravityAndReleasesChangeNothing)
     PressKeys(XK_Down, 2 * kBurst);
     ExpectComesToRest(AtBottom, "at the bottom");
 
-    // Releases alone: each Up goes down while the pointer is outside the window, so the
-    // program sees only its release. Were a release counted as a press, these would outweigh
-    // the hundred units down.
-    WatchFrames();
-    for (int i = 0; i < 3 * kBurst / 2; ++i) {
-        MovePointer(session.width + 50, session.height + 50);
-        KeyDown(XK_Up);
-        MovePointer(session.width / 2, session.height / 2);
-        KeyUp(XK_Up);
-        if (i % 5 == 4) {  // the pointer's moves bring focus and motion events too
-            ASSERT_TRUE(WaitForFrames(2, kFrameTimeout));
-        }
-    }
-    StopWatchingFrames();
-    ExpectStays(AtBottom, "the bottom after the releases");
+    // Every press comes with its release, and gravity keeps what the press added: the
+    // lattice stays down. (A release on its own never reaches the program: SDL passes on
+    // only releases of keys it saw go down.)
+    ExpectStays(AtBottom, "the bottom");
 
     PressKeys(XK_Left, kBurst);
     ExpectComesToRest([](const Picture &p) { return AtLeft(p) && AtBottom(p); },
@@ -224,8 +222,9 @@ TEST_P(Click, AnyButtonPutsThePointerAtTheCentre)
     ASSERT_TRUE(StartSession(c.args));
     Picture picture;
     ASSERT_TRUE(WaitForPicture(HasSprites, &picture));
-    // 1 to 3 are the buttons, 4 and 5 the wheel, 6 and 7 the sideways wheel.
-    for (unsigned int button = 1; button <= 7; ++button) {
+    // 1 to 3 are the buttons, 4 and 5 the wheel. (X's sideways wheel, 6 and 7, is no SDL 1.2
+    // button: sdl12-compat does not report it at all.)
+    for (unsigned int button = 1; button <= 5; ++button) {
         SCOPED_TRACE("button " + std::to_string(button));
         const int from_x = 10 + 30 * static_cast<int>(button), from_y = 400 - 20 * button;
         MovePointer(from_x, from_y);
@@ -257,7 +256,7 @@ struct ShowCase {
     const char *name;
     std::vector<std::string> args;
     int width, height;
-    int bpp;  // the depth the start-up report names
+    int bpp;  // the depth the start-up report names; 0 where it is the library's choice
 };
 
 void PrintTo(const ShowCase &c, std::ostream *out)
@@ -280,20 +279,22 @@ TEST_P(Shows, TheLatticeOnBlack)
     const std::string faults = LatticeFaults(picture);
     EXPECT_EQ(faults, "") << SavePicture(picture, "lattice");
     ExpectCleanClose();
-    const std::string report = "Screen is at " + std::to_string(c.bpp) + " bits per pixel\n";
-    EXPECT_EQ(ProgramOutput().rfind(report, 0), 0u) << ProgramOutput();
+    if (c.bpp) {
+        const std::string report = "Screen is at " + std::to_string(c.bpp) + " bits per pixel\n";
+        EXPECT_EQ(ProgramOutput().rfind(report, 0), 0u) << ProgramOutput();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Shows,
-    testing::Values(ShowCase{"default", {}, 640, 480, 32},
-                    ShowCase{"size_800x600", {"-width", "800", "-height", "600"}, 800, 600, 32},
+    testing::Values(ShowCase{"default", {}, 640, 480, 0},
+                    ShowCase{"size_800x600", {"-width", "800", "-height", "600"}, 800, 600, 0},
                     ShowCase{"bpp8", {"-bpp", "8"}, 640, 480, 8},
                     ShowCase{"bpp16", {"-bpp", "16"}, 640, 480, 16},
                     ShowCase{"bpp24", {"-bpp", "24"}, 640, 480, 24},
                     ShowCase{"bpp32", {"-bpp", "32"}, 640, 480, 32},
-                    ShowCase{"flip", {"-flip"}, 640, 480, 32},
-                    ShowCase{"hw", {"-hw"}, 640, 480, 32},
+                    ShowCase{"flip", {"-flip"}, 640, 480, 0},
+                    ShowCase{"hw", {"-hw"}, 640, 480, 0},
                     ShowCase{"bpp16_flip_hw", {"-bpp", "16", "-flip", "-hw"}, 640, 480, 16}),
     [](const testing::TestParamInfo<ShowCase> &info) { return info.param.name; });
 

@@ -34,6 +34,9 @@ constexpr auto kServerStartTimeout = std::chrono::seconds(30);
 constexpr auto kWindowTimeout = std::chrono::seconds(30);
 constexpr auto kServerStopTimeout = std::chrono::seconds(5);
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
+// Whole-window pushes that take at least two frames: SDL pushes the window once or twice a
+// frame.
+constexpr int kPushesForTwoFrames = 5;
 
 bool exit_hook_registered = false;
 
@@ -165,16 +168,19 @@ long CurrentSystemCall()
     return text.empty() ? -1 : strtol(text.c_str(), nullptr, 10);
 }
 
-// Counts the frames among the damage reports queued so far, and drops the reports.
-int CountQueuedFrames()
+// Takes the damage reports queued so far; returns the number of whole-window pushes among
+// them.
+int TakeQueuedPushes()
 {
-    int frames = 0;
+    int pushes = 0;
     XEvent event;
     while (XCheckTypedEvent(session.display, session.damage_event + XDamageNotify, &event)) {
         const XDamageNotifyEvent &d = *reinterpret_cast<XDamageNotifyEvent *>(&event);
-        frames += d.area.width == session.width && d.area.height == session.height;
+        if (d.area.width != session.width || d.area.height != session.height)
+            continue;
+        ++pushes;
     }
-    return frames;
+    return pushes;
 }
 
 }  // namespace
@@ -222,9 +228,12 @@ bool StartSession(const std::vector<std::string> &args)
                           << ProgramErrors();
             return false;
         }
-        session.window = FindProcessWindow(session.display, session.program);
-        if (session.window) {
-            session.appeared = Clock::now();
+        // Some SDLs map a first window and replace it at once with the one they draw in:
+        // the window is the one that gets the first frame.
+        const Window found = FindProcessWindow(session.display, session.program);
+        if (found && found != session.window) {
+            StopWatchingFrames();
+            session.window = found;
             XWindowAttributes attributes;
             XGetWindowAttributes(session.display, session.window, &attributes);
             session.width = attributes.width;
@@ -232,10 +241,17 @@ bool StartSession(const std::vector<std::string> &args)
             Window child = 0;
             XTranslateCoordinates(session.display, session.window, attributes.root, 0, 0,
                                   &session.origin_x, &session.origin_y, &child);
+            WatchFrames();
+        }
+        if (session.window && WaitForPushes(1, kPollInterval)) {
+            StopWatchingFrames();
+            session.appeared = Clock::now();
             return true;
         }
-        std::this_thread::sleep_for(kPollInterval);
+        if (!found)
+            std::this_thread::sleep_for(kPollInterval);
     }
+    StopWatchingFrames();
     ADD_FAILURE() << "no window appeared for the program";
     return false;
 }
@@ -343,7 +359,7 @@ bool PauseProgramInFrameWait(Clock::duration timeout)
     // waiting for the server is a poll.
     const long sleeps[] = {SYS_nanosleep, SYS_clock_nanosleep, SYS_restart_syscall};
     const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
+    while (Clock::now() < deadline && !ProgramEnded()) {
         PauseProgram();
         const long call = CurrentSystemCall();
         for (long s : sleeps)
@@ -371,19 +387,19 @@ void WatchFrames()
     session.damage = XDamageCreate(session.display, session.drawn, XDamageReportRawRectangles);
     Settle();
     // A new damage object first reports the whole window, which is no frame.
-    CountQueuedFrames();
+    TakeQueuedPushes();
 }
 
-bool WaitForFrames(int frames, Clock::duration timeout)
+bool WaitForPushes(int pushes, Clock::duration timeout)
 {
     const auto deadline = Clock::now() + timeout;
-    while (frames > 0 && Clock::now() < deadline) {
+    while (pushes > 0 && Clock::now() < deadline) {
         Settle();
-        frames -= CountQueuedFrames();
-        if (frames > 0)
+        pushes -= TakeQueuedPushes();
+        if (pushes > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return frames <= 0;
+    return pushes <= 0;
 }
 
 void StopWatchingFrames()
@@ -393,23 +409,23 @@ void StopWatchingFrames()
         session.damage = 0;
     }
     Settle();
-    CountQueuedFrames();
+    TakeQueuedPushes();
 }
 
-int FramesUntilWindowGone(Clock::duration timeout)
+int PushesUntilWindowGone(Clock::duration timeout)
 {
-    int frames = 0;
+    int pushes = 0;
     const auto deadline = Clock::now() + timeout;
     bool gone = false;
     while (!gone && Clock::now() < deadline) {
         gone = !WindowExists(session.display, session.window);
-        frames += CountQueuedFrames();
+        pushes += TakeQueuedPushes();
         if (!gone)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // The damage object went with its window.
     session.damage = 0;
-    return gone ? frames : -1;
+    return gone ? pushes : -1;
 }
 
 std::string ProgramOutput()
@@ -421,6 +437,8 @@ std::string ProgramErrors()
 {
     return ReadFile(fs::path(session.folder) / "stderr.txt");
 }
+
+namespace {
 
 void KeyDown(unsigned long keysym)
 {
@@ -435,6 +453,8 @@ void KeyUp(unsigned long keysym)
                       CurrentTime);
     Settle();
 }
+
+}  // namespace
 
 void PressKey(unsigned long keysym)
 {
@@ -452,7 +472,7 @@ void PressKeys(unsigned long keysym, int count)
     for (int i = 0; i < count; ++i) {
         PressKey(keysym);
         if ((i + 1) % kGroup == 0 || i + 1 == count)
-            if (!WaitForFrames(2, kWindowTimeout))
+            if (!WaitForPushes(kPushesForTwoFrames, kWindowTimeout))
                 ADD_FAILURE() << "the program drew no frames after key presses";
     }
     StopWatchingFrames();

@@ -32,7 +32,7 @@ struct Session {
     int origin_y = 0;
     std::string folder;          // the program's current directory: icon.bmp, its output
     Clock::time_point launched;  // just before the program was started
-    Clock::time_point appeared;  // when its window was first seen mapped
+    Clock::time_point appeared;  // when its window was first seen drawn into
 };
 
 extern Session session;
@@ -60,20 +60,21 @@ void PauseProgram();
 void ResumeProgram();
 // Pauses the program while it sleeps in its 15 ms wait between handling events and drawing,
 // which it does only in its first 833 ms. False, with the program running, if that could not
-// be caught before the timeout.
+// be caught before the timeout or the program ended.
 bool PauseProgramInFrameWait(Clock::duration timeout);
 
-// Counts frames from now on: each frame pushes the whole window once, which the DAMAGE
-// extension reports as one rectangle the size of the window. Exact when the program is
-// paused; otherwise a frame being drawn at the time may be missed.
+// Watches the window being pushed to the server from now on, through the DAMAGE extension:
+// each frame pushes the whole window once or more (SDL's implementations differ) within a
+// few milliseconds. Exact when the program is paused; otherwise a push under way may be
+// missed.
 void WatchFrames();
-// Waits up to the timeout for this many more frames; false if they did not come.
-bool WaitForFrames(int frames, Clock::duration timeout);
+// Waits up to the timeout for this many more whole-window pushes; false if they did not come.
+bool WaitForPushes(int pushes, Clock::duration timeout);
 // Ends WatchFrames and drops the reports still queued.
 void StopWatchingFrames();
-// The number of frames pushed since WatchFrames, waiting up to the timeout for the window to
-// be destroyed first. Negative if it was not.
-int FramesUntilWindowGone(Clock::duration timeout);
+// The number of whole-window pushes since WatchFrames, once the window has been destroyed,
+// waiting up to the timeout for that. Negative if it was not.
+int PushesUntilWindowGone(Clock::duration timeout);
 
 // What the program wrote to standard output and standard error so far.
 std::string ProgramOutput();
@@ -85,9 +86,8 @@ void PressKey(unsigned long keysym);    // press and release
 // Presses and releases the key this many times. SDL keeps at most 128 events between two
 // passes of the program's loop and drops the rest, so the presses go in small groups, each
 // after the program has drawn two frames since the last: it has then handled the group.
+// Needs WatchFrames not to be active.
 void PressKeys(unsigned long keysym, int count);
-void KeyDown(unsigned long keysym);     // press only
-void KeyUp(unsigned long keysym);       // release only
 void ClickButton(unsigned int button);  // 1 to 3, and 4 to 7 for the wheels
 // Moves the pointer to (x, y) in the window's coordinates, which may lie outside it.
 void MovePointer(int x, int y);

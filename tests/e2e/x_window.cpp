@@ -85,8 +85,9 @@ Window FindProcessWindow(Display *display, pid_t pid)
     unsigned int count = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count))
         return 0;
+    // Children come bottom to top: the last match is the one on top.
     Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
+    for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (HasPid(display, children[i], pid_atom, pid) &&
             XGetWindowAttributes(display, children[i], &attributes) &&

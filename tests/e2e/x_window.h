@@ -23,7 +23,8 @@ void TrapXErrors();
 // Number of X errors seen since TrapXErrors, after a round trip to the server.
 int XErrorCount(Display *display);
 
-// The viewable top-level window whose _NET_WM_PID is pid, or 0 when there is none yet.
+// The viewable top-level window whose _NET_WM_PID is pid (the topmost, if there are more), or
+// 0 when there is none yet.
 Window FindProcessWindow(Display *display, pid_t pid);
 
 // False once the window no longer exists (or never did).
