@@ -34,8 +34,7 @@ constexpr auto kServerStartTimeout = std::chrono::seconds(30);
 constexpr auto kWindowTimeout = std::chrono::seconds(30);
 constexpr auto kServerStopTimeout = std::chrono::seconds(5);
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
-// Whole-window pushes that take at least two frames: SDL pushes the window once or twice a
-// frame.
+// SDL pushes the whole window once or twice a frame, so five pushes span two whole frames.
 constexpr int kPushesForTwoFrames = 5;
 
 bool exit_hook_registered = false;
