@@ -1,7 +1,6 @@
 // The lattice's state and its initial layout.
 #include "spring_grid.h"
 
-#include <climits>
 #include <cstdint>
 
 SpringNode spring_nodes[kNodeCount];
@@ -16,17 +15,6 @@ int SimulatedNodeCount()
     if (numsprites < 0)
         return 0;
     return numsprites < kNodeCount ? numsprites : kNodeCount;
-}
-
-int TruncateToInt(double value)
-{
-    if (!(value == value))  // NaN
-        return 0;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    return static_cast<int>(value);
 }
 
 namespace {

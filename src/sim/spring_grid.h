@@ -4,6 +4,8 @@
 #ifndef SPRINGS_SIM_SPRING_GRID_H
 #define SPRINGS_SIM_SPRING_GRID_H
 
+#include <climits>
+
 // Lattice shape: 7 rows of 7 nodes, 40 pixels apart.
 constexpr int kGridSide = 7;
 constexpr int kNodeCount = kGridSide * kGridSide;  // 49: the table size, the largest body count
@@ -53,8 +55,14 @@ extern int numsprites;
 int SimulatedNodeCount();
 
 // Float or double to int, truncating toward zero; values past the int range saturate and NaN
-// gives 0, where a plain conversion would be undefined.
-int TruncateToInt(double value);
+// gives 0, where a plain conversion would be undefined. Inline and free of branches: the force
+// sums of the step pass through it after every spring.
+inline int TruncateToInt(double value)
+{
+    double clamped = value < INT_MIN ? INT_MIN : value;
+    clamped = clamped > INT_MAX ? INT_MAX : clamped;
+    return static_cast<int>(value == value ? clamped : 0.0);
+}
 
 // Lays out all 49 nodes for a window of width x height and joins them. Called once at start-up
 // with the requested window size. Leaves the slots and the gravity settings alone.

@@ -6,7 +6,6 @@
 // and an add (-ffp-contract=off), which would change the last bits.
 #include "spring_grid.h"
 
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -21,16 +20,6 @@ constexpr double kGravityUnit = 0.1;   // velocity gained per step per unit of g
 // branched on: whether a spring is stretched changes from spring to spring and from step to
 // step, and each mispredicted branch stalls the loop behind a square root and a division.
 constexpr double kOffsetIfStretched[2] = {kForceOffset, -kForceOffset};
-
-// A force sum after one more spring, as an int: TruncateToInt's rule (toward zero, saturating,
-// NaN to 0), here where the compiler can inline it into the spring loop, whose running sums
-// pass through it after every spring.
-inline int TruncateSum(double sum)
-{
-    double clamped = sum < INT_MIN ? INT_MIN : sum;
-    clamped = clamped > INT_MAX ? INT_MAX : clamped;
-    return static_cast<int>(sum == sum ? clamped : 0.0);
-}
 
 }  // namespace
 
@@ -88,8 +77,8 @@ void StepSprings(int screen_w, int screen_h, int half_w, int half_h)
             const double s = (d - n.rest_length[t]) * kStiffness;
             // A spring at its rest length (s = 0) still pulls with the full offset.
             const float f = static_cast<float>(s + kOffsetIfStretched[s > 0]);
-            fx = TruncateSum(f * ux + fx);
-            fy = TruncateSum(static_cast<double>(f) * uy + fy);
+            fx = TruncateToInt(f * ux + fx);
+            fy = TruncateToInt(static_cast<double>(f) * uy + fy);
         }
 
         const double vx = (fx * static_cast<double>(kTimeStep) + n.vx) + gx;
