@@ -39,7 +39,7 @@ if [ "${1:-}" = compat ]; then
   # The layer loads SDL 2 when the program starts: everything SDL 2 links to must be found.
   sdl2=$(find "$dir/usr/lib" -name 'libSDL2-2.0.so.0' | head -n 1)
   libs=$(dirname "$sdl2")
-  if [ -z "$sdl2" ] || LD_LIBRARY_PATH=$libs ldd "$sdl2" | grep 'not found'; then
+  if [ -z "$sdl2" ] || LD_LIBRARY_PATH=$libs ldd "$sdl2" | grep -F 'not found'; then
     echo "SDL 2 is missing or cannot be loaded from $dir" >&2
     exit 1
   fi
@@ -58,7 +58,7 @@ fi
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

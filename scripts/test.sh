@@ -64,9 +64,12 @@ if [ "$sdl" != classic ]; then
   configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF \
     "-DCMAKE_PREFIX_PATH=$layer/usr" -DCMAKE_EXE_LINKER_FLAGS=-Wl,--disable-new-dtags
   # The tests below prove something only if the program really runs on the layer.
-  if ! ldd "$dir/springs" | grep -qF "libSDL-1.2.so.0 => $layer/"; then
+  # (The listing is taken whole first: grep -q stops reading early, and under pipefail the
+  # writer's broken pipe would count as a failure.)
+  libraries=$(ldd "$dir/springs")
+  if ! grep -qF "libSDL-1.2.so.0 => $layer/" <<<"$libraries"; then
     echo "$dir/springs is not linked to the unpacked sdl12-compat:" >&2
-    ldd "$dir/springs" >&2
+    echo "$libraries" >&2
     exit 1
   fi
   run_ctest "$dir"
