@@ -21,16 +21,25 @@ if ! command -v valgrind >/dev/null; then
   exit 1
 fi
 
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$icon" "$work/icon.bmp"
 cd "$work"
 
-SDL_VIDEODRIVER=dummy valgrind --leak-check=full --show-leak-kinds=definite \
-  --errors-for-leak-kinds=definite --log-file=valgrind.log "$program" >out.txt 2>err.txt &
+# Standard output is line-buffered (stdbuf), so that the start-up report shows when the
+# program has reached its main loop, and SDL's handler for SIGTERM is in place.
+SDL_VIDEODRIVER=dummy stdbuf -oL valgrind --leak-check=full --show-leak-kinds=definite \
+  --errors-for-leak-kinds=definite --suppressions="$here/sdl_owned.supp" \
+  --log-file=valgrind.log "$program" >out.txt 2>err.txt &
 pid=$!
-# Long enough for start-up under valgrind and a stretch of frames past the warm-up.
-sleep 6
+for _ in $(seq 1 600); do
+  grep -q '^Sprite is in' out.txt && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+# A stretch of frames past the warm-up.
+sleep 3
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
