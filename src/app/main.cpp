@@ -1,4 +1,7 @@
 // springs: a 7 x 7 lattice of bodies joined by springs, simulated and drawn every frame.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +17,30 @@ namespace {
 constexpr Uint32 kWarmUpMs = 833;
 constexpr Uint32 kWarmUpDelayMs = 15;
 
+// How long SDL_Quit may take at exit before the process ends without it.
+constexpr unsigned kShutdownLimitSeconds = 5;
+
+void EndStuckShutdown(int)
+{
+    static const char kMessage[] = "SDL did not shut down in time\n";
+    const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    (void)written;
+    _exit(1);
+}
+
+// SDL_Quit as run at exit, bounded in time. When the X server goes away, Xlib ends the
+// process from inside its error handler with exit(1), and SDL 2 (under sdl12-compat) then
+// waits forever for the dead server while it closes its window; the alarm ends such a
+// shutdown with status 1 instead.
+void QuitSDL()
+{
+    fflush(nullptr);  // what was printed must not wait for an exit the alarm may cut short
+    signal(SIGALRM, EndStuckShutdown);
+    alarm(kShutdownLimitSeconds);
+    SDL_Quit();
+    alarm(0);
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -23,7 +50,7 @@ int main(int argc, char *argv[])
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         exit(1);
     }
-    atexit(SDL_Quit);
+    atexit(QuitSDL);
 
     VideoRequest request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
     numsprites = kNodeCount;
