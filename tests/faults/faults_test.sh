@@ -76,7 +76,7 @@ check_ending() {
   if kill -0 "$pid" 2>/dev/null; then
     fail "process still there"
   fi
-  echo "$case_name: status $status, $(head -c 200 "$run/err.txt" | head -n 1)"
+  echo "$case_name: status $status, $(head -c 300 "$run/err.txt" | tr "\n" " ")"
 }
 
 new_case() {
@@ -119,16 +119,18 @@ check_ending 1 "Couldn't load icon.bmp: Couldn't open icon.bmp" icon.bmp
 
 # --- The X server goes away mid-run ----------------------------------------------------------
 # The program runs on its own virtual server, which is killed once the program's window is up
-# and frames are running; Xlib reports the lost connection and ends the process.
+# and frames are running; Xlib reports the lost connection and ends the process. The server
+# must not reset when the window poll below disconnects, or the program may find no server.
 new_case x_server_gone
 cp "$icon" "$run/icon.bmp"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 100); do
   [ -s "$work/display" ] && break
   sleep 0.1
 done
 display=":$(cat "$work/display")"
+[ "$display" = ":" ] && { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; }
 # The lost connection ends the process from inside Xlib, with SDL's and Xlib's memory still
 # held; whether that memory is lost is the leak check's question, not this one's.
 start_program env SDL_VIDEODRIVER=x11 DISPLAY="$display" ASAN_OPTIONS=detect_leaks=0 \
@@ -141,7 +143,7 @@ done
 sleep 1
 if ! kill -0 "$pid" 2>/dev/null; then
   wait_program
-  fail "ended before the server went away (status $status)"
+  fail "ended before the server went away (status $status) on $display: $(xdpyinfo -display "$display" 2>&1 | head -n 2 | tr "\n" " ")"
 else
   kill -TERM "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null || true
