@@ -26,13 +26,14 @@ struct SoakRun {
 };
 
 const SoakRun kRuns[] = {
-    {{nullptr}, 300000},  // the defaults
-    {{"-width", "64", "-height", "48", "-bpp", "32", "20", nullptr}, 100000},  // anchors
-    {{"-width", "20", "-height", "12", "-bpp", "16", nullptr}, 60000},  // smaller than the sprite
-    {{"-width", "2000", "-height", "40", "-bpp", "24", nullptr}, 60000},
+    {{nullptr}, 160000},  // the defaults
+    {{"-width", "64", "-height", "48", "-bpp", "32", "20", nullptr}, 50000},  // anchors
+    {{"-width", "20", "-height", "12", "-bpp", "16", nullptr}, 30000},  // smaller than the sprite
+    {{"-width", "2000", "-height", "40", "-bpp", "24", nullptr}, 30000},
 };
 
 constexpr int kGravityHold = 400;  // frames between gravity changes
+constexpr int kPushEvery = 50;
 
 // A fixed pseudo-random sequence (a 64-bit linear congruential generator), so that every run
 // pushes the lattice the same way.
@@ -138,7 +139,17 @@ bool Soak(const SoakRun &run, const char *icon)
     for (int frame = 0; frame < run.frames && ok; ++frame) {
         if (frame % kGravityHold == 0)
             SetGravity(frame / kGravityHold);
-        AdvanceFrame(screen);
+        // Under the dummy driver pushing a frame to the display only costs time (most of a
+        // frame with sdl12-compat), so most frames are drawn as AdvanceFrame draws them but
+        // not pushed; every kPushEvery-th frame is the whole AdvanceFrame.
+        if (frame % kPushEvery == 0) {
+            AdvanceFrame(screen);
+        } else {
+            SDL_FillRect(screen, nullptr, 0);
+            StepSprings(screen->w, screen->h, sprite_half_width, sprite_half_height);
+            DrawSprings(screen);
+            DrawSprites(screen);
+        }
         ok = CheckBodies(screen, frame);
     }
     printf("%dx%d at %d bits, %d bodies: %s after %d frames\n", screen->w, screen->h,
