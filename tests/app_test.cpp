@@ -153,6 +153,9 @@ TEST(PickFastVideoFlags, ChoosesFromTheDisplaysCapabilities)
         {"deeper needs more", true, true, 301, 0, 640, 480, 32, kFull},
         {"past 4 GiB", true, true, 4000000, 0, 100000, 100000, 32, kFull},
         {"a negative size never fits", true, true, 100000, 0, -640, 480, 8, kFull},
+        {"two negative sizes make a positive one", true, true, 301, 0, -640, -480, 8,
+         kFull | kHw | kDouble},
+        {"sizes near 2^31 overflow nothing", true, true, 4000000, 0, INT_MIN, INT_MIN, 255, kFull},
         {"already full screen and double-buffered", false, false, 0, kFull | kDouble, 640, 480, 8,
          kFull | kDouble},
     };

@@ -1,7 +1,7 @@
 // The command line and the fast video flags.
 #include <cctype>
+#include <cmath>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,21 +77,12 @@ Uint32 PickFastVideoFlagsFor(const SDL_VideoInfo *info, Uint32 flags, int width,
     if (info && info->blit_hw_CC && info->blit_fill)
         flags |= SDL_HWSURFACE;
     if (flags & SDL_HWSURFACE) {
-        // The screen takes width * height * bpp / 8 bytes, truncated. That product can pass
-        // 64 bits (two sizes near 2^31 at 8 bits or more), so it is never formed: the bytes
-        // are below the available ones exactly when pixels * bpp is below 8 times them, which
-        // a division tests. A negative size never fits.
-        const int64_t pixels = int64_t{width} * height;  // within 2^62 either way
-        const uint64_t available = info ? uint64_t{info->video_mem} * 1024 : 0;  // below 2^42
-        bool fits;
-        if (pixels == 0 || bpp == 0)
-            fits = available > 0;
-        else if ((pixels < 0) != (bpp < 0))
-            fits = false;
-        else
-            fits = available > 0 &&
-                   static_cast<uint64_t>(pixels < 0 ? -pixels : pixels) <=
-                       (available * 8 - 1) / static_cast<uint64_t>(bpp < 0 ? -int64_t{bpp} : bpp);
+        // The screen takes width * height * bpp / 8 bytes, truncated toward zero. Formed in
+        // double, the need is exact up to 2^53 bytes, far past any video memory, and cannot
+        // overflow for any request. A negative size never fits.
+        const double needed = std::trunc(static_cast<double>(width) * height * bpp / 8);
+        const double available = info ? info->video_mem * 1024.0 : 0;
+        const bool fits = needed >= 0 && available > needed;
         if (fits)
             flags |= SDL_DOUBLEBUF;
         else
