@@ -7,6 +7,32 @@
 #include "app.h"
 #include "render.h"
 
+namespace {
+
+// Why a loaded image cannot be used, or null when it can.
+const char *UnusableReason(const SDL_Surface *image)
+{
+    // An image with no width or height has no pixel memory to take the colour key from, and
+    // nothing to draw. SDL leaves a negative height for a top-down height it cannot negate
+    // (the most negative 32-bit one).
+    if (image->w <= 0 || image->h <= 0)
+        return "Image has no pixels";
+    // SDL takes a bit count it does not know (32776, 8320) and keeps it, its byte count and the
+    // row pitch in 8- and 16-bit fields, so such a file can load as an image whose fields
+    // disagree: 8 bits with no palette and 24-bit masks, or 32 bits at 228 bytes a pixel with
+    // a pitch of 0. Converting one reads through a null palette or far outside the pixels.
+    const SDL_PixelFormat *f = image->format;
+    const Uint32 masks = f->Rmask | f->Gmask | f->Bmask | f->Amask;
+    const bool masks_fit = f->BitsPerPixel >= 32 || (masks >> f->BitsPerPixel) == 0;
+    const bool consistent = f->BitsPerPixel >= 1 && f->BitsPerPixel <= 32 &&
+                            f->BytesPerPixel == (f->BitsPerPixel + 7) / 8 && masks_fit &&
+                            (f->BitsPerPixel > 8 || f->palette) &&
+                            image->pitch >= int64_t{image->w} * f->BytesPerPixel;
+    return consistent ? nullptr : "Image has an unusable pixel format";
+}
+
+}  // namespace
+
 int LoadSpriteImage(const char *file)
 {
     // Only a regular file is read: opening a named pipe waits for a writer, and reading a
@@ -22,31 +48,11 @@ int LoadSpriteImage(const char *file)
     // does so), which says nothing about the file.
     SDL_RWops *stream = SDL_RWFromFile(file, "rb");
     SDL_Surface *image = stream ? SDL_LoadBMP_RW(stream, 1) : nullptr;
-    // An image with no width or height has no pixel memory to take the colour key from, and
-    // nothing to draw: it counts as a failed load. So does a negative size, which SDL leaves
-    // for a top-down height it cannot negate (the most negative 32-bit one).
-    if (image && (image->w <= 0 || image->h <= 0)) {
-        SDL_FreeSurface(image);
-        image = nullptr;
-        SDL_SetError("Image has no pixels");
-    }
-    // SDL takes a bit count it does not know (32776, 8320) and keeps it, its byte count and the
-    // row pitch in 8- and 16-bit fields, so such a file can load as an image whose fields
-    // disagree: 8 bits with no palette and 24-bit masks, or 32 bits at 228 bytes a pixel with
-    // a pitch of 0. Converting one reads through a null palette or far outside the pixels and
-    // crashes. An image whose format does not add up counts as a failed load too.
     if (image) {
-        const SDL_PixelFormat *f = image->format;
-        const Uint32 masks = f->Rmask | f->Gmask | f->Bmask | f->Amask;
-        const bool masks_fit = f->BitsPerPixel >= 32 || (masks >> f->BitsPerPixel) == 0;
-        const bool consistent = f->BitsPerPixel >= 1 && f->BitsPerPixel <= 32 &&
-                                f->BytesPerPixel == (f->BitsPerPixel + 7) / 8 && masks_fit &&
-                                (f->BitsPerPixel > 8 || f->palette) &&
-                                image->pitch >= int64_t{image->w} * f->BytesPerPixel;
-        if (!consistent) {
+        if (const char *reason = UnusableReason(image)) {
             SDL_FreeSurface(image);
             image = nullptr;
-            SDL_SetError("Image has an unusable pixel format");
+            SDL_SetError("%s", reason);
         }
     }
     if (!image) {
