@@ -10,14 +10,6 @@
 #include "render.h"
 #include "spring_grid.h"
 
-namespace {
-
-// The program's pacing: a 15 ms wait per frame during the first 833 ms.
-constexpr Uint32 kWarmUpMs = 833;
-constexpr Uint32 kWarmUpDelayMs = 15;
-
-}  // namespace
-
 int main(int argc, char *argv[])
 {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
@@ -26,16 +18,8 @@ int main(int argc, char *argv[])
     }
     atexit(SDL_Quit);
 
-    VideoRequest request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
-    numsprites = kNodeCount;
-    ReadOptions(argc, argv, &request);
-    SDL_Surface *screen = SDL_SetVideoMode(request.width, request.height, request.bpp,
-                                           request.flags);
-    if (!screen) {
-        fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", request.width, request.height,
-                SDL_GetError());
-        exit(2);
-    }
+    VideoRequest request;
+    SDL_Surface *screen = OpenScreen(argc, argv, &request);
 
     // The sprite is loaded only for its size: one rectangle of that size per body, placed on
     // the lattice's start layout and clipped to the screen as a blit would clip it.
@@ -84,9 +68,7 @@ int main(int argc, char *argv[])
         ++frame_count;
     }
 
-    const Uint32 now = SDL_GetTicks();
-    if (now > start_ticks)
-        printf("%2.2f frames per second\n", frame_count * 1000.0 / (now - start_ticks));
+    PrintFrameRate(start_ticks, frame_count);
     SDL_Quit();
     return 0;
 }

@@ -18,6 +18,16 @@ constexpr int kDefaultHeight = 480;
 constexpr Uint8 kDefaultBpp = 8;
 constexpr Uint32 kDefaultFlags = SDL_ANYFORMAT;
 
+// Pacing of the main loop: during its first 833 ms every frame waits 15 ms; after that frames
+// follow each other as fast as the display takes them.
+constexpr Uint32 kWarmUpMs = 833;
+constexpr Uint32 kWarmUpDelayMs = 15;
+
+// Sets the defaults, reads the command line into request and numsprites (ReadOptions), and
+// sets the video mode asked for. Called once, after SDL_Init. Returns the screen; ends the
+// process with the usage line (status 1) or when the mode cannot be set (status 2).
+SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request);
+
 // Applies every argument, read from the last to the first, to request and numsprites. Called
 // once after SDL_Init, before the video mode is set. Returns only when every argument was
 // accepted; otherwise prints the usage line and exits with status 1. A body count above the
@@ -37,6 +47,10 @@ Uint32 PickFastVideoFlagsFor(const SDL_VideoInfo *info, Uint32 flags, int width,
 // start-up, after the video mode is set. Returns 0, or -1 after printing why it failed (an
 // image with no pixels is refused too), with no image kept.
 int LoadSpriteImage(const char *file);
+
+// Prints the average frame rate of frame_count frames since start_ticks, unless the tick
+// count has not moved on. Called once, at the end.
+void PrintFrameRate(Uint32 start_ticks, unsigned frame_count);
 
 // One frame: clear the screen, step the lattice, draw springs and sprites, push the frame to
 // the display. Called once per pass of the main loop.

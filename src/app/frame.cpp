@@ -1,4 +1,6 @@
-// The per-frame sequence.
+// The per-frame sequence, and the frame rate at the end.
+#include <cstdio>
+
 #include "app.h"
 #include "render.h"
 #include "spring_grid.h"
@@ -17,4 +19,12 @@ void AdvanceFrame(SDL_Surface *screen)
         SDL_Flip(screen);
     else
         SDL_UpdateRects(screen, n, update_rects);
+}
+
+void PrintFrameRate(Uint32 start_ticks, unsigned frame_count)
+{
+    // Unsigned 32-bit ticks: the difference is right across a wrap of the counter.
+    const Uint32 now = SDL_GetTicks();
+    if (now > start_ticks)
+        printf("%2.2f frames per second\n", frame_count * 1000.0 / (now - start_ticks));
 }

@@ -12,11 +12,6 @@
 
 namespace {
 
-// During the first 833 ms of the loop every frame waits 15 ms; after that frames follow each
-// other as fast as the display takes them.
-constexpr Uint32 kWarmUpMs = 833;
-constexpr Uint32 kWarmUpDelayMs = 15;
-
 // How long SDL_Quit may take at exit before the process ends without it.
 constexpr unsigned kShutdownLimitSeconds = 5;
 
@@ -52,17 +47,8 @@ int main(int argc, char *argv[])
     }
     atexit(QuitSDL);
 
-    VideoRequest request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
-    numsprites = kNodeCount;
-    ReadOptions(argc, argv, &request);
-
-    SDL_Surface *screen = SDL_SetVideoMode(request.width, request.height, request.bpp,
-                                           request.flags);
-    if (!screen) {
-        fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", request.width, request.height,
-                SDL_GetError());
-        exit(2);
-    }
+    VideoRequest request;
+    SDL_Surface *screen = OpenScreen(argc, argv, &request);
 
     if (LoadSpriteImage("icon.bmp") < 0)
         exit(1);
@@ -148,9 +134,7 @@ int main(int argc, char *argv[])
     sprite_image = nullptr;
     free(update_rects);
     update_rects = nullptr;
-    const Uint32 now = SDL_GetTicks();
-    if (now > start_ticks)
-        printf("%2.2f frames per second\n", frame_count * 1000.0 / (now - start_ticks));
+    PrintFrameRate(start_ticks, frame_count);
     SDL_Quit();
     return 0;
 }

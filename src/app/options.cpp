@@ -95,3 +95,19 @@ Uint32 PickFastVideoFlags(Uint32 flags, int width, int height, int bpp)
 {
     return PickFastVideoFlagsFor(SDL_GetVideoInfo(), flags, width, height, bpp);
 }
+
+SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request)
+{
+    *request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
+    numsprites = kNodeCount;
+    ReadOptions(argc, argv, request);
+
+    SDL_Surface *screen = SDL_SetVideoMode(request->width, request->height, request->bpp,
+                                           request->flags);
+    if (!screen) {
+        fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", request->width, request->height,
+                SDL_GetError());
+        exit(2);
+    }
+    return screen;
+}

@@ -115,17 +115,8 @@ bool Soak(const SoakRun &run, const char *icon)
         argv[argc] = const_cast<char *>(run.args[argc - 1]);
         ++argc;
     }
-    VideoRequest request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
-    numsprites = kNodeCount;
-    ReadOptions(argc, argv, &request);
-
-    SDL_Surface *screen = SDL_SetVideoMode(request.width, request.height, request.bpp,
-                                           request.flags);
-    if (!screen) {
-        fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", request.width, request.height,
-                SDL_GetError());
-        return false;
-    }
+    VideoRequest request;
+    SDL_Surface *screen = OpenScreen(argc, argv, &request);  // exits when it cannot
     if (LoadSpriteImage(icon) < 0)
         return false;
     update_rects = static_cast<SDL_Rect *>(malloc(sizeof(SDL_Rect) * numsprites));
