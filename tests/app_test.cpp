@@ -307,6 +307,99 @@ TEST_F(SpriteImage, UnloadableFilesFailWithTheirMessage)
     }
 }
 
+// --- Events ---------------------------------------------------------------------------------
+
+SDL_Event KeyEvent(Uint8 type, SDLKey key)
+{
+    SDL_Event e = {};
+    e.type = type;
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    return e;
+}
+
+TEST(HandleEvent, ArrowKeyPressesTiltGravityAndNothingElseDoes)
+{
+    SDL_Surface *screen = SDL_SetVideoMode(640, 480, 8, SDL_SWSURFACE);
+    ASSERT_NE(screen, nullptr) << SDL_GetError();
+    struct Case {
+        SDL_Event event;
+        int gravity_x, gravity_y;
+    };
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    const Case cases[] = {
+        {KeyEvent(SDL_KEYDOWN, SDLK_UP), 0, -1},
+        {KeyEvent(SDL_KEYDOWN, SDLK_DOWN), 0, 1},
+        {KeyEvent(SDL_KEYDOWN, SDLK_LEFT), -1, 0},
+        {KeyEvent(SDL_KEYDOWN, SDLK_RIGHT), 1, 0},
+        {KeyEvent(SDL_KEYUP, SDLK_UP), 0, 0},
+        {KeyEvent(SDL_KEYUP, SDLK_DOWN), 0, 0},
+        {KeyEvent(SDL_KEYUP, SDLK_LEFT), 0, 0},
+        {KeyEvent(SDL_KEYUP, SDLK_RIGHT), 0, 0},
+        {KeyEvent(SDL_KEYDOWN, SDLK_SPACE), 0, 0},
+        {KeyEvent(SDL_KEYDOWN, SDLK_KP8), 0, 0},
+        {motion, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "event " << int{c.event.type} << " key "
+                                        << c.event.key.keysym.sym);
+        gravity_x = 5;
+        gravity_y = -5;
+        bool done = false;
+        HandleEvent(c.event, screen, &done);
+        EXPECT_EQ(gravity_x, 5 + c.gravity_x);
+        EXPECT_EQ(gravity_y, -5 + c.gravity_y);
+        EXPECT_FALSE(done);
+    }
+    // Gravity keeps what every press added.
+    gravity_x = gravity_y = 0;
+    bool done = false;
+    for (int i = 0; i < 300; ++i)
+        HandleEvent(KeyEvent(SDL_KEYDOWN, SDLK_DOWN), screen, &done);
+    EXPECT_EQ(gravity_y, 300);
+    gravity_y = 0;
+}
+
+TEST(HandleEvent, QuitEndsTheLoopAndAnyButtonCentresThePointer)
+{
+    SDL_Surface *screen = SDL_SetVideoMode(641, 479, 8, SDL_SWSURFACE);
+    ASSERT_NE(screen, nullptr) << SDL_GetError();
+    bool done = false;
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    HandleEvent(quit, screen, &done);
+    EXPECT_TRUE(done);
+
+    for (Uint8 button : {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT, SDL_BUTTON_WHEELUP,
+                         SDL_BUTTON_WHEELDOWN}) {
+        SCOPED_TRACE(testing::Message() << "button " << int{button});
+        SDL_WarpMouse(3, 4);
+        SDL_PumpEvents();
+        SDL_Event press = {};
+        press.type = SDL_MOUSEBUTTONDOWN;
+        press.button.button = button;
+        HandleEvent(press, screen, &done);
+        SDL_PumpEvents();
+        int x = -1, y = -1;
+        SDL_GetMouseState(&x, &y);
+        EXPECT_EQ(x, 320);
+        EXPECT_EQ(y, 239);
+    }
+    // A release moves nothing.
+    SDL_WarpMouse(3, 4);
+    SDL_PumpEvents();
+    SDL_Event release = {};
+    release.type = SDL_MOUSEBUTTONUP;
+    HandleEvent(release, screen, &done);
+    SDL_PumpEvents();
+    int x = -1, y = -1;
+    SDL_GetMouseState(&x, &y);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 4);
+}
+
 // --- One frame --------------------------------------------------------------------------------
 
 TEST(AdvanceFrame, StepsAndDrawsTheLattice)

@@ -52,6 +52,11 @@ int LoadSpriteImage(const char *file);
 // count has not moved on. Called once, at the end.
 void PrintFrameRate(Uint32 start_ticks, unsigned frame_count);
 
+// Handles one event of the main loop: an arrow key press changes the gravity setting by one,
+// a mouse button puts the pointer at the screen's centre, a quit event sets *done. Releases
+// and every other event change nothing.
+void HandleEvent(const SDL_Event &event, SDL_Surface *screen, bool *done);
+
 // One frame: clear the screen, step the lattice, draw springs and sprites, push the frame to
 // the display. Called once per pass of the main loop.
 void AdvanceFrame(SDL_Surface *screen);

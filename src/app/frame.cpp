@@ -1,9 +1,33 @@
-// The per-frame sequence, and the frame rate at the end.
+// The main loop's pieces: one event, one frame, and the frame rate at the end.
 #include <cstdio>
 
 #include "app.h"
 #include "render.h"
 #include "spring_grid.h"
+
+void HandleEvent(const SDL_Event &event, SDL_Surface *screen, bool *done)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        switch (event.key.keysym.sym) {
+        case SDLK_UP: --gravity_y; break;
+        case SDLK_DOWN: ++gravity_y; break;
+        case SDLK_RIGHT: ++gravity_x; break;
+        case SDLK_LEFT: --gravity_x; break;
+        default: break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        SDL_WarpMouse(static_cast<Uint16>(screen->w / 2), static_cast<Uint16>(screen->h / 2));
+        break;
+    case SDL_QUIT:
+        // The rest of the queue is still handled, and one more frame is drawn.
+        *done = true;
+        break;
+    default:
+        break;
+    }
+}
 
 void AdvanceFrame(SDL_Surface *screen)
 {

@@ -100,29 +100,8 @@ int main(int argc, char *argv[])
     bool done = false;
     while (!done) {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            switch (event.type) {
-            case SDL_KEYDOWN:
-                switch (event.key.keysym.sym) {
-                case SDLK_UP: --gravity_y; break;
-                case SDLK_DOWN: ++gravity_y; break;
-                case SDLK_RIGHT: ++gravity_x; break;
-                case SDLK_LEFT: --gravity_x; break;
-                default: break;
-                }
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                SDL_WarpMouse(static_cast<Uint16>(screen->w / 2),
-                              static_cast<Uint16>(screen->h / 2));
-                break;
-            case SDL_QUIT:
-                // The rest of the queue is still handled, and one more frame is drawn.
-                done = true;
-                break;
-            default:
-                break;
-            }
-        }
+        while (SDL_PollEvent(&event))
+            HandleEvent(event, screen, &done);
         if (SDL_GetTicks() - start_ticks < kWarmUpMs)
             SDL_Delay(kWarmUpDelayMs);
         AdvanceFrame(screen);
