@@ -60,6 +60,19 @@ void SetGravityForStep(int step)
     }
 }
 
+// Gets the lattice ready for the next step of the long run, outside the timed part when the
+// run starts again; counts the step.
+void PrepareStepOfRun(benchmark::State &state, int *step)
+{
+    if (*step == kRunLength) {
+        state.PauseTiming();
+        ResetLattice();
+        *step = 0;
+        state.ResumeTiming();
+    }
+    SetGravityForStep((*step)++);
+}
+
 void StepToSnapshot()
 {
     ResetLattice();
@@ -71,7 +84,7 @@ void StepToSnapshot()
 
 // The screen of the dummy driver at an exact depth, as "-bpp N" asks for it, with the sample
 // sprite converted to its format. Returns null after printing why.
-SDL_Surface *OpenScreen(int bpp)
+SDL_Surface *OpenDummyScreen(int bpp)
 {
     SDL_Surface *screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, bpp, 0);
     if (!screen) {
@@ -116,15 +129,8 @@ void BM_StepSprings(benchmark::State &state)
     ResetLattice();
     int step = 0;
     for (auto _ : state) {
-        if (step == kRunLength) {
-            state.PauseTiming();
-            ResetLattice();
-            step = 0;
-            state.ResumeTiming();
-        }
-        SetGravityForStep(step);
+        PrepareStepOfRun(state, &step);
         StepSprings(kScreenWidth, kScreenHeight, kSampleHalfSize, kSampleHalfSize);
-        ++step;
     }
     state.counters["per_body"] = PerUnit(kNodeCount);
 }
@@ -179,7 +185,7 @@ void BM_DrawLine(benchmark::State &state, LineCase line, int bpp)
 
 void BM_DrawSprings(benchmark::State &state)
 {
-    SDL_Surface *screen = OpenScreen(static_cast<int>(state.range(0)));
+    SDL_Surface *screen = OpenDummyScreen(static_cast<int>(state.range(0)));
     if (!screen) {
         state.SkipWithError("no screen");
         return;
@@ -208,7 +214,7 @@ void BM_DrawSprings(benchmark::State &state)
 
 void BM_DrawSprites(benchmark::State &state)
 {
-    SDL_Surface *screen = OpenScreen(static_cast<int>(state.range(0)));
+    SDL_Surface *screen = OpenDummyScreen(static_cast<int>(state.range(0)));
     if (!screen) {
         state.SkipWithError("no screen");
         return;
@@ -225,7 +231,7 @@ void BM_DrawSprites(benchmark::State &state)
 // The yardstick: clearing the whole screen, which every frame does first.
 void BM_FillRect(benchmark::State &state)
 {
-    SDL_Surface *screen = OpenScreen(static_cast<int>(state.range(0)));
+    SDL_Surface *screen = OpenDummyScreen(static_cast<int>(state.range(0)));
     if (!screen) {
         state.SkipWithError("no screen");
         return;
@@ -239,7 +245,7 @@ void BM_FillRect(benchmark::State &state)
 // A whole frame, with the pushes of the dummy driver, which discards them.
 void BM_AdvanceFrame(benchmark::State &state)
 {
-    SDL_Surface *screen = OpenScreen(static_cast<int>(state.range(0)));
+    SDL_Surface *screen = OpenDummyScreen(static_cast<int>(state.range(0)));
     if (!screen) {
         state.SkipWithError("no screen");
         return;
@@ -247,15 +253,8 @@ void BM_AdvanceFrame(benchmark::State &state)
     ResetLattice();
     int step = 0;
     for (auto _ : state) {
-        if (step == kRunLength) {
-            state.PauseTiming();
-            ResetLattice();
-            step = 0;
-            state.ResumeTiming();
-        }
-        SetGravityForStep(step);
+        PrepareStepOfRun(state, &step);
         AdvanceFrame(screen);
-        ++step;
     }
     state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
