@@ -82,21 +82,26 @@ void StepToSnapshot()
     }
 }
 
-// The screen of the dummy driver at an exact depth, as "-bpp N" asks for it, with the sample
-// sprite converted to its format. Returns null after printing why.
-SDL_Surface *OpenDummyScreen(int bpp)
+// The screen of the dummy driver at the benchmark's depth (its argument), exact as "-bpp N"
+// asks for it, with the sample sprite converted to its format. Returns null after printing why
+// and marking the benchmark skipped.
+SDL_Surface *OpenDummyScreen(benchmark::State &state)
 {
+    const int bpp = static_cast<int>(state.range(0));
     SDL_Surface *screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, bpp, 0);
     if (!screen) {
         fprintf(stderr, "Couldn't set %d-bit video mode: %s\n", bpp, SDL_GetError());
+        state.SkipWithError("no screen");
         return nullptr;
     }
     if (sprite_image) {
         SDL_FreeSurface(sprite_image);
         sprite_image = nullptr;
     }
-    if (LoadSpriteImage(SPRINGS_SAMPLE_SPRITE) < 0)
+    if (LoadSpriteImage(SPRINGS_SAMPLE_SPRITE) < 0) {
+        state.SkipWithError("no sprite");
         return nullptr;
+    }
     sprite_half_width = static_cast<Uint16>(sprite_image->w) >> 1;
     sprite_half_height = static_cast<Uint16>(sprite_image->h) >> 1;
     update_rects = bench_rects;
@@ -185,11 +190,9 @@ void BM_DrawLine(benchmark::State &state, LineCase line, int bpp)
 
 void BM_DrawSprings(benchmark::State &state)
 {
-    SDL_Surface *screen = OpenDummyScreen(static_cast<int>(state.range(0)));
-    if (!screen) {
-        state.SkipWithError("no screen");
+    SDL_Surface *screen = OpenDummyScreen(state);
+    if (!screen)
         return;
-    }
     StepToSnapshot();
     SDL_FillRect(screen, nullptr, 0);
 
@@ -214,11 +217,9 @@ void BM_DrawSprings(benchmark::State &state)
 
 void BM_DrawSprites(benchmark::State &state)
 {
-    SDL_Surface *screen = OpenDummyScreen(static_cast<int>(state.range(0)));
-    if (!screen) {
-        state.SkipWithError("no screen");
+    SDL_Surface *screen = OpenDummyScreen(state);
+    if (!screen)
         return;
-    }
     StepToSnapshot();
     SDL_FillRect(screen, nullptr, 0);
 
@@ -231,11 +232,9 @@ void BM_DrawSprites(benchmark::State &state)
 // The yardstick: clearing the whole screen, which every frame does first.
 void BM_FillRect(benchmark::State &state)
 {
-    SDL_Surface *screen = OpenDummyScreen(static_cast<int>(state.range(0)));
-    if (!screen) {
-        state.SkipWithError("no screen");
+    SDL_Surface *screen = OpenDummyScreen(state);
+    if (!screen)
         return;
-    }
     for (auto _ : state)
         SDL_FillRect(screen, nullptr, 0);
 
@@ -245,11 +244,9 @@ void BM_FillRect(benchmark::State &state)
 // A whole frame, with the pushes of the dummy driver, which discards them.
 void BM_AdvanceFrame(benchmark::State &state)
 {
-    SDL_Surface *screen = OpenDummyScreen(static_cast<int>(state.range(0)));
-    if (!screen) {
-        state.SkipWithError("no screen");
+    SDL_Surface *screen = OpenDummyScreen(state);
+    if (!screen)
         return;
-    }
     ResetLattice();
     int step = 0;
     for (auto _ : state) {
