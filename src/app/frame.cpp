@@ -47,7 +47,7 @@ void AdvanceFrame(SDL_Surface *screen)
 
 void PrintFrameRate(Uint32 start_ticks, unsigned frame_count)
 {
-    // Unsigned 32-bit ticks: the difference is right across a wrap of the counter.
+    // No line when the tick count has not moved on; the difference is unsigned 32-bit.
     const Uint32 now = SDL_GetTicks();
     if (now > start_ticks)
         printf("%2.2f frames per second\n", frame_count * 1000.0 / (now - start_ticks));
