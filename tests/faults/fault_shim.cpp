@@ -89,30 +89,14 @@ __attribute__((constructor)) void ReadFault()
 }
 
 // The wrapped functions' next definitions, found on first use. dlsym may itself allocate (its
-// error state, on some C libraries); such a nested call is served from a small static arena,
-// which free below knows and never hands on.
+// error state, on some C libraries): such a nested malloc gets null, which dlsym takes as a
+// failed allocation of its own, rather than a block that the next free, which is not wrapped,
+// would not know. (Wrapping free as well is no way out: dlsym frees its previous error text,
+// which would send the first free straight back into dlsym.)
 std::atomic<void *(*)(size_t)> next_malloc{nullptr};
-std::atomic<void (*)(void *)> next_free{nullptr};
 std::atomic<SDL_Surface *(*)(SDL_Surface *)> next_display_format{nullptr};
 std::atomic<void (*)(SDL_Surface *)> next_free_surface{nullptr};
 __attribute__((tls_model("initial-exec"))) thread_local bool resolving = false;
-alignas(alignof(max_align_t)) unsigned char arena[4096];
-std::atomic<size_t> arena_used{0};
-
-void *ArenaAllocate(size_t size)
-{
-    const size_t rounded = (size + alignof(max_align_t) - 1) & ~(alignof(max_align_t) - 1);
-    const size_t start = arena_used.fetch_add(rounded);
-    if (start + rounded > sizeof arena)
-        Die("fault shim: arena exhausted while looking up the allocator\n");
-    return arena + start;
-}
-
-bool InArena(const void *pointer)
-{
-    const unsigned char *p = static_cast<const unsigned char *>(pointer);
-    return p >= arena && p < arena + sizeof arena;
-}
 
 template <typename Function>
 Function Next(std::atomic<Function> &slot, const char *name)
@@ -135,8 +119,10 @@ extern "C" {
 
 void *malloc(size_t size)
 {
-    if (resolving)
-        return ArenaAllocate(size);
+    if (resolving) {
+        errno = ENOMEM;
+        return nullptr;
+    }
     if (armed_thread.load() != 0 && size == rects_bytes && armed_thread.load() == ThreadId()) {
         armed_thread.store(0);
         Log("rectangle list allocation failed\n");
@@ -144,13 +130,6 @@ void *malloc(size_t size)
         return nullptr;
     }
     return Next(next_malloc, "malloc")(size);
-}
-
-void free(void *pointer)
-{
-    if (InArena(pointer))
-        return;
-    Next(next_free, "free")(pointer);
 }
 
 SDL_Surface *SDL_DisplayFormat(SDL_Surface *surface)

@@ -166,7 +166,7 @@ while IFS='|' read -r name fault arguments expected_status message expected_log;
   elif [ -s "$run/out.txt" ]; then
     fail "printed on standard output: $(head -c 200 "$run/out.txt")"
   fi
-  logged=$(tr '\n' ';' <"$log" 2>/dev/null || true)
+  logged=$(tr '\n' ';' 2>/dev/null <"$log" || true)
   [ "$logged" = "$expected_log;" ] || fail "shim log \"$logged\", expected \"$expected_log;\""
 done <<'EOF'
 convert_fails|convert||1|Couldn't convert background: display format refused by the fault shim\n|conversion failed
