@@ -5,9 +5,10 @@
 //
 // SPRINGS_FAULT chooses the fault:
 //   convert   SDL_DisplayFormat returns null, with kConvertError as SDL's error text;
-//   rects:N   the first malloc of N * sizeof(SDL_Rect) bytes, made by the thread that converted
-//             the sprite after the conversion, returns null. That is the program's next
-//             allocation; arming only then leaves alone the many earlier ones of that size.
+//   rects:N   the first malloc of N * sizeof(SDL_Rect) bytes that the thread which converted
+//             the sprite makes after the conversion returns null. The program allocates the
+//             list right after loading the sprite; arming only then leaves alone the many
+//             earlier allocations of that size (8 bytes for one entry is a common one).
 // SPRINGS_FAULT_LOG names a file to which each fault, once made, appends a line, and so does
 // the freeing of the converted sprite: the test reads it to know that the fault was really
 // made, and which surface the program freed before it ended.
