@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Faults from outside the program: an icon.bmp that is no readable file, and the X server going
-# away while the program runs. Each must end the program within a bounded time with its message
-# on standard error and a non-zero status, and leave nothing behind: no process, no shared
-# memory segment it created, no file in the folder it ran in.
+# Faults from outside the program: an icon.bmp that is no readable file, a start-up step made
+# to fail by a preloaded library (FAULT_SHIM, fault_shim.cpp), and the X server going away while
+# the program runs. Each must end the program within a bounded time with its message on
+# standard error and a non-zero status, and leave nothing behind: no process, no shared memory
+# segment it created, no file in the folder it ran in.
 #
-# Usage: faults_test.sh PROGRAM ICON.BMP
+# Usage: faults_test.sh PROGRAM ICON.BMP FAULT_SHIM
 set -euo pipefail
 program=$1
 icon=$2
+shim=$3
 limit=20  # seconds any case may take to end
 
 work=$(mktemp -d)
@@ -64,7 +66,7 @@ check_ending() {
   elif [ "$status" -gt 128 ]; then
     fail "killed by signal $((status - 128))"
   fi
-  if ! grep -qF -- "$expected_message" "$run/err.txt"; then
+  if [ -n "$expected_message" ] && ! grep -qF -- "$expected_message" "$run/err.txt"; then
     fail "no message \"$expected_message\""
   fi
   local left
@@ -116,6 +118,63 @@ fi
 start_program "${as_user[@]}" env SDL_VIDEODRIVER=dummy "$work/springs"
 wait_program
 check_ending 1 "Couldn't load icon.bmp: Couldn't open icon.bmp" icon.bmp
+
+# --- A start-up step that only a fault makes fail ------------------------------------------
+# The shim makes the conversion of the sprite to the display format fail, or the allocation of
+# the rectangle list (numsprites entries): the program must end with the message and status
+# below before it prints anything on standard output (the start-up report comes after both).
+# A run with no bodies asks for an empty list, which malloc may give as null: that is no
+# failure, and the program must run normally until it is asked to quit. Each run must also
+# have logged the fault, or the shim did nothing and the run proved nothing; for the list, it
+# must have freed the converted sprite after the failed allocation.
+#
+# The shim's malloc must be found before the sanitizer runtime's (whichever comes first in the
+# library list is the one every caller gets), so it is preloaded alone, ahead of the runtime;
+# the runtime would refuse to start there, and verify_asan_link_order=0 lets it. That is sound
+# here: the shim hands every allocation but the failed one on to the runtime's malloc (the
+# next definition after its own), so all memory is still the runtime's. Preloading the runtime
+# first instead would hide the shim's malloc, and the list fault would never be made.
+asan_options="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+# Each line: case name, fault, arguments, status, standard error (printf %b), the shim's log
+# (lines joined with ";").
+while IFS='|' read -r name fault arguments expected_status message expected_log; do
+  new_case "$name"
+  cp "$icon" "$run/icon.bmp"
+  log="$work/$name.log"
+  # shellcheck disable=SC2086  # the arguments are split on purpose
+  start_program env SDL_VIDEODRIVER=dummy LD_PRELOAD="$shim" ASAN_OPTIONS="$asan_options" \
+    SPRINGS_FAULT="$fault" SPRINGS_FAULT_LOG="$log" "$work/springs" $arguments
+  if [ "$expected_status" -eq 0 ]; then
+    # SDL turns SIGTERM into a quit event once the screen is open, which it is by the time the
+    # list is allocated.
+    for _ in $(seq 1 $((limit * 10))); do
+      { [ -s "$log" ] || ! kill -0 "$pid" 2>/dev/null; } && break
+      sleep 0.1
+    done
+    sleep 0.5
+    kill -TERM "$pid" 2>/dev/null || true
+  fi
+  wait_program
+  printf '%b' "$message" >"$work/expected_err.txt"
+  check_ending "$expected_status" "$(head -n 1 "$work/expected_err.txt")" icon.bmp
+  cmp -s "$work/expected_err.txt" "$run/err.txt" ||
+    fail "standard error is not exactly \"$message\""
+  if [ "$expected_status" -eq 0 ]; then
+    head -n 1 "$run/out.txt" | grep -q '^Screen is at ' || fail "no start-up report"
+    tail -n 1 "$run/out.txt" | grep -Eqx '[0-9]+\.[0-9]{2} frames per second' ||
+      fail "no frame-rate line at the end"
+  elif [ -s "$run/out.txt" ]; then
+    fail "printed on standard output: $(head -c 200 "$run/out.txt")"
+  fi
+  logged=$(tr '\n' ';' 2>/dev/null <"$log" || true)
+  [ "$logged" = "$expected_log;" ] || fail "shim log \"$logged\", expected \"$expected_log;\""
+done <<'EOF'
+convert_fails|convert||1|Couldn't convert background: display format refused by the fault shim\n|conversion failed
+one_rect_fails|rects:1|1|2|Out of memory!\n|rectangle list allocation failed;converted sprite freed
+rects_fail|rects:25|25|2|Out of memory!\n|rectangle list allocation failed;converted sprite freed
+all_rects_fail|rects:49||2|Out of memory!\n|rectangle list allocation failed;converted sprite freed
+no_rects_null|rects:0|0|0||rectangle list allocation failed;converted sprite freed
+EOF
 
 # --- The X server goes away mid-run ----------------------------------------------------------
 # The program runs on its own virtual server, which is killed once the program's window is up
