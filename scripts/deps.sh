@@ -15,9 +15,12 @@ if [ "${1:-}" = compat ]; then
   [ -e "$dir/unpacked" ] && exit 0
   # What installing the layer would bring that is not here yet, upgrades of installed
   # packages left out: the layer, SDL 2, and the libraries SDL 2 links to that are missing.
+  # SDL 2 itself is always fetched, so that the layer finds it beside itself even where
+  # another package (ffmpeg, for one) has installed it already.
   to_fetch() {
     apt-get -s install --no-install-recommends libsdl1.2-compat-dev 2>/dev/null |
-      awk '$1 == "Inst" && $3 !~ /^\[/ { print $2 }'
+      awk '$1 == "Inst" && $3 !~ /^\[/ && $2 != "libsdl2-2.0-0" { print $2 }'
+    echo libsdl2-2.0-0
   }
   # As root, apt would hand the download to its own user, who may not reach DIR.
   sandbox=()
