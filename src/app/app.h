@@ -19,11 +19,12 @@ constexpr Uint8 kDefaultBpp = 8;
 constexpr Uint32 kDefaultFlags = SDL_ANYFORMAT;
 
 // The largest screen SDL 1.2 can hold, from its own types. SDL_Rect keeps a position in 16
-// signed bits, and the sprite corners the program hands SDL in one lie at most the window's
-// side from 0 (a body stays inside the window). A surface keeps its pitch in 16 unsigned bits, and SDL
-// pads every row it lays out to a multiple of 4 bytes. A screen is at most 4 bytes per pixel
-// (32 bits), and when SDL may choose the depth (SDL_ANYFORMAT, or a depth of 0) it may choose
-// the deepest, whatever the request's: the display's under X11, 16 bits under libcaca.
+// signed bits: the corner of a sprite, which the program hands SDL in one, lies on the window
+// (the step keeps every body inside it), so no side may pass 32767. A surface keeps its pitch
+// in 16 unsigned bits, and SDL pads every row it lays out to a multiple of 4 bytes. A screen is
+// at most 4 bytes per pixel (32 bits), and when SDL may choose the depth (SDL_ANYFORMAT, or a
+// depth of 0) it may choose the deepest, whatever the request's: the display's under X11, 16
+// bits under libcaca.
 constexpr int kMaxWindowSide = 32767;  // pixels, width and height
 constexpr int kMaxRowBytes = 65535;    // bytes per row, after the padding
 constexpr int kMaxBytesPerPixel = 4;

@@ -14,7 +14,7 @@ group=$4
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 cp "$icon" icon.bmp
 export SDL_VIDEODRIVER=dummy
 
@@ -31,7 +31,9 @@ wide="Window is too wide: more than 32767 pixels"
 tall="Window is too tall: more than 32767 pixels"
 narrow="Window is too narrow: less than 1 pixel wide"
 short="Window is too short: less than 1 pixel tall"
-depth="Depth is not whole bytes: %s bits per pixel, which this video driver cannot hold"
+depth() {
+  echo "Depth is not whole bytes: $1 bits per pixel, which this video driver cannot hold"
+}
 
 # GROUP | WIDTH | HEIGHT | OTHER ARGUMENTS | EXPECTED: runs, sdl (SDL's own refusal), desktop
 # (0 is the desktop's size: sdl12-compat has one under the dummy driver, the classic library
@@ -89,11 +91,11 @@ bpp32   | 16    | 32766 | -bpp 32  | runs
 bpp32   | 16    | 32767 | -bpp 32  | runs
 bpp32   | 16    | 32768 | -bpp 32  | $tall
 bpp32   | 16383 | 32767 | -bpp 32  | runs
-odd     | 64    | 48    | -bpp 15  | $(printf "$depth" 15)
-odd     | 64    | 48    | -bpp 12  | $(printf "$depth" 12)
-odd     | 64    | 48    | -bpp 31  | $(printf "$depth" 31)
-odd     | 64    | 48    | -bpp 300 | $(printf "$depth" 44)
-odd     | 64    | 48    | -bpp -1  | $(printf "$depth" 255)
+odd     | 64    | 48    | -bpp 15  | $(depth 15)
+odd     | 64    | 48    | -bpp 12  | $(depth 12)
+odd     | 64    | 48    | -bpp 31  | $(depth 31)
+odd     | 64    | 48    | -bpp 300 | $(depth 44)
+odd     | 64    | 48    | -bpp -1  | $(depth 255)
 odd     | 64    | 48    | -bpp 40  | sdl
 odd     | 16384 | 2     | -bpp 255 | $wide4
 "
@@ -118,18 +120,27 @@ run_and_quit() {
 
 rows=0
 while IFS='|' read -r g w h other expected; do
-  g=$(echo $g)
+  read -r g <<<"$g"  # without the blanks around it
   [ "$g" = "$group" ] || continue
   rows=$((rows + 1))
-  w=$(echo $w)
-  h=$(echo $h)
-  expected=$(echo $expected)
+  read -r w <<<"$w"
+  read -r h <<<"$h"
+  read -r expected <<<"$expected"
   # shellcheck disable=SC2206
   args=(-width "$w" -height "$h" $other)
-  case $expected in
-  desktop) [ "$implementation" = compat ] && expected=runs || expected=$([ "$w" -eq 0 ] && echo "$narrow" || echo "$short") ;;
-  runs) [ "$implementation" = compat ] && { [ "$w" -gt 16384 ] || [ "$h" -gt 16384 ]; } && expected=sdl ;;
-  esac
+  if [ "$expected" = desktop ]; then
+    if [ "$implementation" = compat ]; then
+      expected=runs
+    elif [ "$w" -eq 0 ]; then
+      expected=$narrow
+    else
+      expected=$short
+    fi
+  fi
+  if [ "$expected" = runs ] && [ "$implementation" = compat ] &&
+    { [ "$w" -gt 16384 ] || [ "$h" -gt 16384 ]; }; then
+    expected=sdl
+  fi
   echo "${args[*]}: expected $expected"
   case $expected in
   runs)
@@ -142,7 +153,7 @@ while IFS='|' read -r g w h other expected; do
   sdl)
     run "${args[@]}"
     [ "$status" -eq 2 ] || fail "${args[*]}: exit status $status, expected 2"
-    grep -Eqx "Couldn't set $w"x"$h video mode: .+" err.txt ||
+    grep -Eqx "Couldn't set ${w}x$h video mode: .+" err.txt ||
       fail "${args[*]}: message $(cat err.txt)"
     ! grep -Eq ': (Window is too (wide|tall|narrow|short)|Depth is not whole bytes):' err.txt ||
       fail "${args[*]}: refused before SDL was asked"
