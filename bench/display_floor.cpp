@@ -8,7 +8,6 @@
 #include "SDL.h"
 #include "app.h"
 #include "render.h"
-#include "spring_grid.h"
 
 int main(int argc, char *argv[])
 {
@@ -21,29 +20,11 @@ int main(int argc, char *argv[])
     VideoRequest request;
     SDL_Surface *screen = OpenScreen(argc, argv, &request);
 
-    // The sprite is loaded only for its size: one rectangle of that size per body, placed on
-    // the lattice's start layout and clipped to the screen as a blit would clip it.
-    if (LoadSpriteImage("icon.bmp") < 0)
+    // The rectangles pushed are those of the program's first frames: DrawSprites, run once
+    // before the clock starts, gives them for the lattice's start layout, clipped to the screen.
+    if (LoadSpriteImage("icon.bmp") < 0 || SetUpFrames(request.width, request.height) < 0)
         exit(1);
-    const Uint16 sprite_w = static_cast<Uint16>(sprite_image->w);
-    const Uint16 sprite_h = static_cast<Uint16>(sprite_image->h);
-    SDL_FreeSurface(sprite_image);
-    sprite_image = nullptr;
-    BuildSpringGrid(request.width, request.height);
-    const int count = SimulatedNodeCount();
-    SDL_Rect rects[kNodeCount];
-    for (int j = 0; j < count; ++j) {
-        const int x = TruncateToInt(spring_nodes[j].x[0]) - (sprite_w >> 1);
-        const int y = TruncateToInt(spring_nodes[j].y[0]) - (sprite_h >> 1);
-        const int x0 = x < 0 ? 0 : x;
-        const int y0 = y < 0 ? 0 : y;
-        const int x1 = x + sprite_w < screen->w ? x + sprite_w : screen->w;
-        const int y1 = y + sprite_h < screen->h ? y + sprite_h : screen->h;
-        rects[j].x = static_cast<Sint16>(x0);
-        rects[j].y = static_cast<Sint16>(y0);
-        rects[j].w = static_cast<Uint16>(x1 > x0 ? x1 - x0 : 0);
-        rects[j].h = static_cast<Uint16>(y1 > y0 ? y1 - y0 : 0);
-    }
+    const int count = DrawSprites(screen);
 
     printf("Screen is at %d bits per pixel\n", screen->format->BitsPerPixel);
 
@@ -60,14 +41,14 @@ int main(int argc, char *argv[])
             SDL_Delay(kWarmUpDelayMs);
 
         SDL_FillRect(screen, nullptr, 0);
-        SDL_UpdateRect(screen, 0, 0, 0, 0);
-        if (screen->flags & SDL_DOUBLEBUF)
-            SDL_Flip(screen);
-        else
-            SDL_UpdateRects(screen, count, rects);
+        PresentFrame(screen, count);
         ++frame_count;
     }
 
+    SDL_FreeSurface(sprite_image);
+    sprite_image = nullptr;
+    free(update_rects);
+    update_rects = nullptr;
     PrintFrameRate(start_ticks, frame_count);
     SDL_Quit();
     return 0;

@@ -1,7 +1,7 @@
 // Fuzz target: frames of the lattice at any size. The input sets up a software screen surface
 // (depth, width, height, row padding), the size the lattice is laid out for, a sprite image,
 // the body count and a sequence of gravity settings, each held for some frames; every frame is
-// stepped and drawn as the program does. The checks:
+// cleared, stepped and drawn by the program's own DrawFrame. The checks:
 // - nothing is written outside the surface: its pixel rows sit in a larger block filled with a
 //   pattern, and the guard bands before and after, and the padding at the end of each row,
 //   must keep the pattern;
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "SDL.h"
+#include "app.h"
 #include "render.h"
 #include "spring_grid.h"
 
@@ -169,17 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (sprite_flags & 1)
         SDL_SetColorKey(sprite, SDL_SRCCOLORKEY | ((sprite_flags & 2) ? SDL_RLEACCEL : 0), 0);
     sprite_image = sprite;
-    sprite_half_width = static_cast<Uint16>(sprite->w) >> 1;
-    sprite_half_height = static_cast<Uint16>(sprite->h) >> 1;
-
-    const int count = SimulatedNodeCount();
     // Exactly one entry per simulated body, as the program allocates it.
-    update_rects = static_cast<SDL_Rect *>(malloc(sizeof(SDL_Rect) * count));
+    if (SetUpFrames(same_request ? screen->w : request_w, same_request ? screen->h : request_h) < 0)
+        Fail("SetUpFrames", "");
+    const int count = SimulatedNodeCount();
     gravity_x = 0;
     gravity_y = 0;
-    read_slot = 0;
-    write_slot = 1;
-    BuildSpringGrid(same_request ? screen->w : request_w, same_request ? screen->h : request_h);
 
     const size_t row_bytes = static_cast<size_t>(width) * bytes_per_pixel;
     int frames = 0;
@@ -188,10 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         gravity_y = static_cast<int32_t>(Take(&in, 4));
         const int hold = 1 + static_cast<int>(Take(&in, 1));
         for (int f = 0; f < hold && frames < kMaxFrames; ++f, ++frames) {
-            StepSprings(screen->w, screen->h, sprite_half_width, sprite_half_height);
+            const int n = DrawFrame(screen);
             CheckBodies(screen->w, screen->h);
-            DrawSprings(screen);
-            const int n = DrawSprites(screen);
             if (n != count)
                 Fail("rectangle count", std::to_string(n));
             CheckRects(screen, n);

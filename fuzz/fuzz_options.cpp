@@ -4,6 +4,13 @@
 // prints the usage line and exits with status 1; the exit is caught by linking this target with
 // exit wrapped (-Wl,--wrap=exit): while a call is under test, the wrapper jumps back here
 // instead of ending the process, so that coverage and the process survive every input.
+//
+// A request ReadOptions returns then goes on as OpenScreen takes it, under the dummy video
+// driver: RefuseVideoMode, and a mode it accepts is set, when it is small enough to set at
+// every input. SDL may still refuse it; a screen SDL gives must have a row pitch that holds its
+// width, and a buffer, where it is a heap block of its own, that holds every row.
+#include <sanitizer/allocator_interface.h>
+
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +33,8 @@ constexpr const char *kProgram = "springs";
 constexpr const char *kUsage =
     "Usage: springs [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]\n";
 constexpr Uint32 kKnownFlags = SDL_ANYFORMAT | SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN;
+// The largest screen set, counted at 4 bytes per pixel: the dummy driver clears it at once.
+constexpr int64_t kMaxScreenBytes = 8 << 20;
 
 [[noreturn]] void Fail(const char *what, const std::string &detail)
 {
@@ -43,6 +52,31 @@ bool AcceptedAlone(const char *a)
 bool TakesValue(const char *a)
 {
     return strcmp(a, "-width") == 0 || strcmp(a, "-height") == 0 || strcmp(a, "-bpp") == 0;
+}
+
+// The request as OpenScreen takes it on the dummy driver, which keeps only whole bytes.
+void SetMode(const VideoRequest &request)
+{
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    if (RefuseVideoMode(request, info->current_w, info->current_h, true))
+        return;
+    const int width = request.width ? request.width : info->current_w;
+    const int height = request.height ? request.height : info->current_h;
+    if (int64_t{width} * height * 4 > kMaxScreenBytes)
+        return;
+    const SDL_Surface *screen =
+        SDL_SetVideoMode(request.width, request.height, request.bpp, request.flags);
+    if (!screen)
+        return;
+    const std::string mode = std::to_string(screen->w) + "x" + std::to_string(screen->h) + " at " +
+                             std::to_string(screen->format->BitsPerPixel) + " bits, pitch " +
+                             std::to_string(screen->pitch);
+    if (screen->pitch < screen->w * screen->format->BytesPerPixel)
+        Fail("pitch cut short", mode);
+    const size_t bytes = static_cast<size_t>(screen->h) * screen->pitch;
+    if (__sanitizer_get_ownership(screen->pixels) &&
+        __sanitizer_get_allocated_size(screen->pixels) < bytes)
+        Fail("screen buffer smaller than its rows", mode);
 }
 
 }  // namespace
@@ -134,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Fail("body count outside the table", std::to_string(numsprites));
         if (request.flags & ~kKnownFlags)
             Fail("unknown flags", std::to_string(request.flags));
+        SetMode(request);
     }
 
     for (int i = 0; i < argc; ++i)

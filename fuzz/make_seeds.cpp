@@ -220,6 +220,10 @@ int main(int argc, char **argv)
         {"-bpp", "300", "-fast", "0"},
         {""},
         {"-Fast"},
+        // Screens at SDL 1.2's limits: a row of 65536 bytes, the widest 8-bit row, an odd depth.
+        {"-width", "16384", "-height", "2", "-bpp", "32"},
+        {"-width", "32767", "-height", "2", "-bpp", "8"},
+        {"-bpp", "15", "-width", "64", "-height", "48"},
     };
     for (size_t i = 0; i < argument_lists.size(); ++i)
         ok = Write(dir + "/options/args" + std::to_string(i), MakeArguments(argument_lists[i])) &&

@@ -41,7 +41,9 @@ if [ "$sdl" != compat ]; then
 
   echo "== Sanitizer build (address, undefined)"
   configure_and_build "${prefix}build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DSPRINGS_SANITIZE=ON -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF
-  ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "${prefix}build-sanitize"
+  # A screen too large to allocate is then SDL's own error, as in a Release build, rather than
+  # a sanitizer report.
+  ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "${prefix}build-sanitize"
 
   # A packager may build with any optimisation flags; the lattice must not change by a bit.
   for flags in "-O0" "-O3 -march=native"; do

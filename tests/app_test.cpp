@@ -400,9 +400,56 @@ TEST(HandleEvent, QuitEndsTheLoopAndAnyButtonCentresThePointer)
     EXPECT_EQ(y, 4);
 }
 
+// --- The video mode's limits ------------------------------------------------------------------
+
+// What the size table of tests/cli/sizes_test.sh cannot reach under the dummy driver: a desktop
+// size standing for 0, and a driver that holds depths of any number of bits.
+TEST(RefuseVideoMode, ZeroTakesTheDesktopsSizeAndOddDepthsNeedADriverThatHoldsThem)
+{
+    struct Case {
+        int width, height;
+        Uint8 bpp;
+        Uint32 flags;
+        int desktop_w, desktop_h;
+        bool whole_bytes_only;
+        const char *reason;  // null: accepted
+    };
+    const Case cases[] = {
+        {0, 0, 8, kAny, 1920, 1080, false, nullptr},
+        {0, 480, 8, kAny, 16383, 1080, false, nullptr},
+        {0, 480, 8, kAny, 16384, 1080, false,
+         "Window is too wide: rows of more than 65535 bytes at 4 bytes per pixel"},
+        {640, 0, 8, kAny, 1920, 32768, false, "Window is too tall: more than 32767 pixels"},
+        {0, 480, 8, kAny, 0, 0, false, "Window is too narrow: less than 1 pixel wide"},
+        {640, 0, 8, kAny, 0, 0, false, "Window is too short: less than 1 pixel tall"},
+        {-1, 480, 8, kAny, 1920, 1080, false, "Window is too narrow: less than 1 pixel wide"},
+        {32766, 480, 15, 0, 0, 0, false, nullptr},
+        {32767, 480, 15, 0, 0, 0, false,
+         "Window is too wide: rows of more than 65535 bytes at 2 bytes per pixel"},
+        {640, 480, 15, 0, 0, 0, true,
+         "Depth is not whole bytes: 15 bits per pixel, which this video driver cannot hold"},
+        {21845, 480, 17, 0, 0, 0, false,
+         "Window is too wide: rows of more than 65535 bytes at 3 bytes per pixel"},
+        {16383, 32767, 32, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN, 0, 0, true, nullptr},
+        {16384, 2, 8, kAny | SDL_FULLSCREEN, 0, 0, true,
+         "Window is too wide: rows of more than 65535 bytes at 4 bytes per pixel"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << int{c.bpp}
+                                        << " bits, flags " << c.flags << ", desktop "
+                                        << c.desktop_w << "x" << c.desktop_h);
+        const VideoRequest request = {c.width, c.height, c.bpp, c.flags};
+        const char *reason = RefuseVideoMode(request, c.desktop_w, c.desktop_h, c.whole_bytes_only);
+        if (c.reason)
+            EXPECT_STREQ(reason, c.reason);
+        else
+            EXPECT_EQ(reason, nullptr) << reason;
+    }
+}
+
 // --- One frame --------------------------------------------------------------------------------
 
-TEST(AdvanceFrame, StepsAndDrawsTheLattice)
+TEST(AdvanceFrame, SetsUpStepsAndDrawsTheLattice)
 {
     SDL_Surface *screen = SDL_SetVideoMode(640, 480, 8, SDL_SWSURFACE);
     ASSERT_NE(screen, nullptr) << SDL_GetError();
@@ -412,14 +459,15 @@ TEST(AdvanceFrame, StepsAndDrawsTheLattice)
     SDL_SetColors(ball, palette->colors, 0, palette->ncolors);
     SDL_FillRect(ball, nullptr, 7);
     sprite_image = ball;
-    sprite_half_width = sprite_half_height = 4;
-    SDL_Rect rects[kNodeCount];
-    update_rects = rects;
     numsprites = kNodeCount;
-    read_slot = 0;
-    write_slot = 1;
     gravity_x = gravity_y = 0;
-    BuildSpringGrid(640, 480);
+    read_slot = 1;  // as a previous run may leave it
+    write_slot = 0;
+    ASSERT_EQ(SetUpFrames(640, 480), 0);
+    EXPECT_EQ(sprite_half_width, 4);
+    EXPECT_EQ(sprite_half_height, 4);
+    EXPECT_EQ(read_slot, 0);
+    const SDL_Rect *rects = update_rects;
 
     AdvanceFrame(screen);
     EXPECT_EQ(read_slot, 1);
@@ -436,6 +484,7 @@ TEST(AdvanceFrame, StepsAndDrawsTheLattice)
 
     SDL_FreeSurface(ball);
     sprite_image = nullptr;
+    free(update_rects);
     update_rects = nullptr;
 }
 

@@ -318,6 +318,24 @@ TEST(DrawSprings, OneBodyDrawsItsThreeSpringsToFixedNodes)
     FreeFrame(f);
 }
 
+// A sloped line's pixels depend on the end it starts from: (0, 0) to (6, 1) lights (3, 0),
+// (6, 1) to (0, 0) lights (3, 1). A spring is drawn from the neighbour to the node.
+TEST(DrawSprings, ASpringIsDrawnFromTheNeighbourToTheNode)
+{
+    Frame f = MakeFrame();
+    numsprites = 1;
+    spring_nodes[0].x[0] = 300;  // node 0, well away from nodes 7 and 8
+    spring_nodes[0].y[0] = 400;
+    spring_nodes[1].x[0] = 306;
+    spring_nodes[1].y[0] = 401;
+    ASSERT_EQ(ReferenceLine(306, 401, 300, 400).count({303, 401}), 1u);
+    ASSERT_EQ(ReferenceLine(300, 400, 306, 401).count({303, 400}), 1u);
+    DrawSprings(f.screen);
+    EXPECT_EQ(PixelAt(f, 303, 401), kWhite);
+    EXPECT_EQ(PixelAt(f, 303, 400), 0u);
+    FreeFrame(f);
+}
+
 TEST(DrawSprites, SpritesCoverTheLinesExceptWhereTransparent)
 {
     Frame f = MakeFrame();

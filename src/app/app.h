@@ -18,6 +18,21 @@ constexpr int kDefaultHeight = 480;
 constexpr Uint8 kDefaultBpp = 8;
 constexpr Uint32 kDefaultFlags = SDL_ANYFORMAT;
 
+// The largest screen SDL 1.2 can hold, from its own types. SDL_Rect keeps a position in 16
+// signed bits: the corner of a sprite, which the program hands SDL in one, lies on the window
+// (the step keeps every body inside it), so no side may pass 32767. A surface keeps its pitch
+// in 16 unsigned bits, and SDL pads every row it lays out to a multiple of 4 bytes. A screen is
+// at most 4 bytes per pixel (32 bits), and when SDL may choose the depth (SDL_ANYFORMAT, or a
+// depth of 0) it may choose the deepest, whatever the request's: the display's under X11, 16
+// bits under libcaca.
+constexpr int kMaxWindowSide = 32767;  // pixels, width and height
+constexpr int kMaxRowBytes = 65535;    // bytes per row, after the padding
+constexpr int kMaxBytesPerPixel = 4;
+// So the most bytes a screen can take, a padded row times the height, stays below 2^31: the
+// classic dummy driver forms its buffer's size, width * height * bytes, in an int.
+static_assert(static_cast<long long>(kMaxRowBytes / 4 * 4) * kMaxWindowSide <= 0x7FFFFFFF,
+              "the largest screen must fit a 32-bit byte count");
+
 // Pacing of the main loop: during its first 833 ms every frame waits 15 ms; after that frames
 // follow each other as fast as the display takes them.
 constexpr Uint32 kWarmUpMs = 833;
@@ -25,8 +40,17 @@ constexpr Uint32 kWarmUpDelayMs = 15;
 
 // Sets the defaults, reads the command line into request and numsprites (ReadOptions), and
 // sets the video mode asked for. Called once, after SDL_Init. Returns the screen; ends the
-// process with the usage line (status 1) or when the mode cannot be set (status 2).
+// process with the usage line (status 1), or when SDL could not hold the mode
+// (RefuseVideoMode) or cannot set it (status 2).
 SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request);
+
+// Why SDL 1.2 could not hold the screen asked for, in plain words ("Window is too wide: ..."),
+// or null when it can. A width or height of 0 stands for the desktop's, desktop_w or desktop_h
+// (0 when the driver knows none). whole_bytes_only is set for a video driver that keeps only
+// depths of whole bytes: the dummy driver sizes its buffer in bytes of bpp / 8, rounded down.
+// Called by OpenScreen before the mode is set; the text lives until the next call.
+const char *RefuseVideoMode(const VideoRequest &request, int desktop_w, int desktop_h,
+                            bool whole_bytes_only);
 
 // Applies every argument, read from the last to the first, to request and numsprites. Called
 // once after SDL_Init, before the video mode is set. Returns only when every argument was
@@ -57,8 +81,22 @@ void PrintFrameRate(Uint32 start_ticks, unsigned frame_count);
 // and every other event change nothing.
 void HandleEvent(const SDL_Event &event, SDL_Surface *screen, bool *done);
 
-// One frame: clear the screen, step the lattice, draw springs and sprites, push the frame to
-// the display. Called once per pass of the main loop.
+// Readies the frames once the sprite image is loaded: update_rects with an entry per simulated
+// body, the sprite's half sizes, and the lattice laid out for width x height (the requested
+// size, which may differ from the screen's), its positions read from slot 0. Called once at
+// start-up, after LoadSpriteImage. Returns 0, or -1 after printing "Out of memory!" with the
+// sprite image freed.
+int SetUpFrames(int width, int height);
+
+// Draws one frame: clears the screen, steps the lattice, draws springs and sprites. Returns the
+// number of sprite rectangles in update_rects.
+int DrawFrame(SDL_Surface *screen);
+
+// Pushes a drawn frame to the display: the whole screen, then the page flip or, without double
+// buffering, the rect_count sprite rectangles of update_rects.
+void PresentFrame(SDL_Surface *screen, int rect_count);
+
+// One frame, DrawFrame then PresentFrame. Called once per pass of the main loop.
 void AdvanceFrame(SDL_Surface *screen);
 
 #endif

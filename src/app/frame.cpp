@@ -1,5 +1,7 @@
-// The main loop's pieces: one event, one frame, and the frame rate at the end.
+// The main loop's pieces: the set-up of its frames, one event, one frame, and the frame rate
+// at the end.
 #include <cstdio>
+#include <cstdlib>
 
 #include "app.h"
 #include "render.h"
@@ -29,20 +31,46 @@ void HandleEvent(const SDL_Event &event, SDL_Surface *screen, bool *done)
     }
 }
 
-void AdvanceFrame(SDL_Surface *screen)
+int SetUpFrames(int width, int height)
+{
+    update_rects = static_cast<SDL_Rect *>(malloc(sizeof(SDL_Rect) * SimulatedNodeCount()));
+    if (!update_rects && SimulatedNodeCount() > 0) {  // an empty list may come back as null
+        SDL_FreeSurface(sprite_image);
+        sprite_image = nullptr;
+        fprintf(stderr, "Out of memory!\n");
+        return -1;
+    }
+    // SDL_Surface keeps the size in int; it is taken as the 16-bit value SDL_Rect holds.
+    sprite_half_width = static_cast<Uint16>(sprite_image->w) >> 1;
+    sprite_half_height = static_cast<Uint16>(sprite_image->h) >> 1;
+    read_slot = 0;
+    write_slot = 1;
+    BuildSpringGrid(width, height);
+    return 0;
+}
+
+int DrawFrame(SDL_Surface *screen)
 {
     SDL_FillRect(screen, nullptr, 0);
     StepSprings(screen->w, screen->h, sprite_half_width, sprite_half_height);
     DrawSprings(screen);
-    const int n = DrawSprites(screen);
+    return DrawSprites(screen);
+}
 
+void PresentFrame(SDL_Surface *screen, int rect_count)
+{
     // The whole screen goes out first; without double buffering the sprite rectangles are
     // then pushed again on their own.
     SDL_UpdateRect(screen, 0, 0, 0, 0);
     if (screen->flags & SDL_DOUBLEBUF)
         SDL_Flip(screen);
     else
-        SDL_UpdateRects(screen, n, update_rects);
+        SDL_UpdateRects(screen, rect_count, update_rects);
+}
+
+void AdvanceFrame(SDL_Surface *screen)
+{
+    PresentFrame(screen, DrawFrame(screen));
 }
 
 void PrintFrameRate(Uint32 start_ticks, unsigned frame_count)

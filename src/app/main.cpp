@@ -8,7 +8,6 @@
 #include "SDL.h"
 #include "app.h"
 #include "render.h"
-#include "spring_grid.h"
 
 namespace {
 
@@ -53,20 +52,9 @@ int main(int argc, char *argv[])
     if (LoadSpriteImage("icon.bmp") < 0)
         exit(1);
 
-    update_rects = static_cast<SDL_Rect *>(malloc(sizeof(SDL_Rect) * numsprites));
-    if (!update_rects && numsprites > 0) {  // an empty list may come back as null
-        SDL_FreeSurface(sprite_image);
-        fprintf(stderr, "Out of memory!\n");
-        exit(2);
-    }
-
-    const Uint16 sprite_w = static_cast<Uint16>(sprite_image->w);
-    const Uint16 sprite_h = static_cast<Uint16>(sprite_image->h);
-    sprite_half_width = sprite_w >> 1;
-    sprite_half_height = sprite_h >> 1;
-
     // The lattice is centred on the requested size, which may differ from the screen's.
-    BuildSpringGrid(request.width, request.height);
+    if (SetUpFrames(request.width, request.height) < 0)
+        exit(2);
     const Uint32 background = SDL_MapRGB(screen->format, 0, 0, 0);
 
     printf("Screen is at %d bits per pixel\n", screen->format->BitsPerPixel);
@@ -85,8 +73,8 @@ int main(int argc, char *argv[])
     SDL_Rect trial;
     trial.x = 0;
     trial.y = 0;
-    trial.w = sprite_w;
-    trial.h = sprite_h;
+    trial.w = static_cast<Uint16>(sprite_image->w);
+    trial.h = static_cast<Uint16>(sprite_image->h);
     SDL_BlitSurface(sprite_image, nullptr, screen, &trial);
     SDL_FillRect(screen, &trial, background);
     if (sprite_image->flags & SDL_HWACCEL)

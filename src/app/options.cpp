@@ -96,11 +96,62 @@ Uint32 PickFastVideoFlags(Uint32 flags, int width, int height, int bpp)
     return PickFastVideoFlagsFor(SDL_GetVideoInfo(), flags, width, height, bpp);
 }
 
+const char *RefuseVideoMode(const VideoRequest &request, int desktop_w, int desktop_h,
+                            bool whole_bytes_only)
+{
+    static char reason[96];
+    const int width = request.width == 0 ? desktop_w : request.width;
+    const int height = request.height == 0 ? desktop_h : request.height;
+    if (width < 1)
+        return "Window is too narrow: less than 1 pixel wide";
+    if (height < 1)
+        return "Window is too short: less than 1 pixel tall";
+    if (width > kMaxWindowSide) {
+        snprintf(reason, sizeof reason, "Window is too wide: more than %d pixels", kMaxWindowSide);
+        return reason;
+    }
+    if (height > kMaxWindowSide) {
+        snprintf(reason, sizeof reason, "Window is too tall: more than %d pixels", kMaxWindowSide);
+        return reason;
+    }
+    // A depth of 0 is the display's; SDL 1.2 has no depth past 32 bits and refuses one itself.
+    const int bpp = request.bpp;
+    const bool depth_open = (request.flags & SDL_ANYFORMAT) || bpp == 0 || bpp > 32;
+    const int bytes = depth_open ? kMaxBytesPerPixel : (bpp + 7) / 8;
+    const int row = (width * bytes + 3) / 4 * 4;
+    if (row > kMaxRowBytes) {
+        snprintf(reason, sizeof reason,
+                 "Window is too wide: rows of more than %d bytes at %d bytes per pixel",
+                 kMaxRowBytes, bytes);
+        return reason;
+    }
+    if (whole_bytes_only && bpp % 8 != 0) {
+        snprintf(reason, sizeof reason,
+                 "Depth is not whole bytes: %d bits per pixel, which this video driver cannot hold",
+                 bpp);
+        return reason;
+    }
+    return nullptr;
+}
+
 SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request)
 {
     *request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
     numsprites = kNodeCount;
     ReadOptions(argc, argv, request);
+
+    // SDL's checks differ between drivers and between its two implementations, and some let a
+    // screen through that they then write past, so the mode is held to SDL's limits first.
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    char driver[32];
+    const bool dummy = SDL_VideoDriverName(driver, sizeof driver) && strcmp(driver, "dummy") == 0;
+    const char *refusal = RefuseVideoMode(*request, info ? info->current_w : 0,
+                                          info ? info->current_h : 0, dummy);
+    if (refusal) {
+        fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", request->width, request->height,
+                refusal);
+        exit(2);
+    }
 
     SDL_Surface *screen = SDL_SetVideoMode(request->width, request->height, request->bpp,
                                            request->flags);

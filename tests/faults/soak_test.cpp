@@ -117,30 +117,20 @@ bool Soak(const SoakRun &run, const char *icon)
     }
     VideoRequest request;
     SDL_Surface *screen = OpenScreen(argc, argv, &request);  // exits when it cannot
-    if (LoadSpriteImage(icon) < 0)
+    if (LoadSpriteImage(icon) < 0 || SetUpFrames(request.width, request.height) < 0)
         return false;
-    update_rects = static_cast<SDL_Rect *>(malloc(sizeof(SDL_Rect) * numsprites));
-    sprite_half_width = static_cast<Uint16>(sprite_image->w) >> 1;
-    sprite_half_height = static_cast<Uint16>(sprite_image->h) >> 1;
-    read_slot = 0;
-    write_slot = 1;
-    BuildSpringGrid(request.width, request.height);
 
     bool ok = true;
     for (int frame = 0; frame < run.frames && ok; ++frame) {
         if (frame % kGravityHold == 0)
             SetGravity(frame / kGravityHold);
         // Under the dummy driver pushing a frame to the display only costs time (most of a
-        // frame with sdl12-compat), so most frames are drawn as AdvanceFrame draws them but
-        // not pushed; every kPushEvery-th frame is the whole AdvanceFrame.
-        if (frame % kPushEvery == 0) {
+        // frame with sdl12-compat), so most frames are drawn but not pushed; every
+        // kPushEvery-th frame is the whole AdvanceFrame.
+        if (frame % kPushEvery == 0)
             AdvanceFrame(screen);
-        } else {
-            SDL_FillRect(screen, nullptr, 0);
-            StepSprings(screen->w, screen->h, sprite_half_width, sprite_half_height);
-            DrawSprings(screen);
-            DrawSprites(screen);
-        }
+        else
+            DrawFrame(screen);
         ok = CheckBodies(screen, frame);
     }
     printf("%dx%d at %d bits, %d bodies: %s after %d frames\n", screen->w, screen->h,
