@@ -1,0 +1,232 @@
+// The browser's glue in front of emscripten's SDL 1.2: see web_sdl.h for what it changes and
+// why. Only the emscripten build compiles this file.
+#include "web_sdl.h"
+
+#include <emscripten.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+extern "C" const char *stbi_failure_reason(void);
+
+namespace {
+
+// The largest canvas side accepted: browsers refuse or silently shrink larger canvases, and
+// the screen's pixel memory (4 bytes a pixel) must fit in wasm memory as well.
+constexpr int kMaxScreenSide = 16384;
+
+// The glue's own error text, which SDL_GetError returns while it is set; emscripten's
+// SDL_SetError keeps nothing.
+char error_text[256];
+
+// The file the last SDL_RWFromFile opened, for the loader, which reads its header itself.
+SDL_RWops *opened_stream = nullptr;
+char opened_file[256];
+
+// Whether the quit request has been handed to the program as its one SDL_QUIT event.
+bool quit_delivered = false;
+
+// The page's state, which the glue reads and writes (src/web/pre.js sets it up).
+EM_JS(int, PageAsksToQuit, (), { return Module.quitRequested ? 1 : 0; });
+EM_JS(void, RecordFramePushed, (), { Module.framesPushed++; });
+EM_JS(void, RecordQuitDelivered, (), { Module.quitAtFrame = Module.framesPushed; });
+EM_JS(void, RecordPointerWarp, (int x, int y), { Module.pointerWarps.push([x, y]); });
+
+// emscripten's own switches for the screen, from its SDL (library_sdl.js): the screen's pixel
+// memory is not read back from the canvas at each lock, only written to it at each unlock (the
+// glue keeps that memory cleared along with the canvas, see WebFillRect), and the unlock does
+// not set every pixel's alpha, since all the program writes is opaque.
+EM_JS(void, ChooseScreenCopies, (), {
+    Module.screenIsReadOnly = true;
+    SDL.defaults.opaqueFrontBuffer = false;
+});
+
+bool IsScreen(const SDL_Surface *surface) { return surface && surface == SDL_GetVideoSurface(); }
+
+// Fills the part of rect (the whole surface when null) that lies on the surface with colour,
+// in its pixel memory, 32 bits a pixel.
+void FillPixels(SDL_Surface *surface, const SDL_Rect *rect, Uint32 colour)
+{
+    int x0 = 0, y0 = 0, x1 = surface->w, y1 = surface->h;
+    if (rect) {
+        x0 = rect->x > 0 ? rect->x : 0;
+        y0 = rect->y > 0 ? rect->y : 0;
+        x1 = rect->x + rect->w < x1 ? rect->x + rect->w : x1;
+        y1 = rect->y + rect->h < y1 ? rect->y + rect->h : y1;
+    }
+    Uint8 *row = static_cast<Uint8 *>(surface->pixels) + static_cast<size_t>(y0) * surface->pitch;
+    for (int y = y0; y < y1; ++y, row += surface->pitch) {
+        Uint32 *p = reinterpret_cast<Uint32 *>(row);
+        for (int x = x0; x < x1; ++x)
+            p[x] = colour;
+    }
+}
+
+// Makes every pixel of the top-left pixel's colour transparent, as a colour key on that
+// pixel's palette index does natively (two indices of the same colour both become clear).
+void KeyTopLeftColour(SDL_Surface *image)
+{
+    if (SDL_LockSurface(image) < 0)
+        return;
+    const Uint32 rgb = image->format->Rmask | image->format->Gmask | image->format->Bmask;
+    const Uint32 key = *static_cast<const Uint32 *>(image->pixels) & rgb;
+    Uint8 *row = static_cast<Uint8 *>(image->pixels);
+    for (int y = 0; y < image->h; ++y, row += image->pitch) {
+        Uint32 *p = reinterpret_cast<Uint32 *>(row);
+        for (int x = 0; x < image->w; ++x)
+            if ((p[x] & rgb) == key)
+                p[x] = 0;
+    }
+    SDL_UnlockSurface(image);
+}
+
+// The frame is on the canvas: let the browser show it and deliver input before the next.
+void EndFrame()
+{
+    RecordFramePushed();
+    emscripten_sleep(0);
+}
+
+}  // namespace
+
+extern "C" {
+
+int WebInit(Uint32 flags)
+{
+    // What the program prints appears line by line, as on a terminal; the page's standard
+    // streams are no terminal, so the C library would otherwise hold output until exit.
+    setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    return SDL_Init(flags);
+}
+
+SDL_Surface *WebSetVideoMode(int width, int height, int bpp, Uint32 flags)
+{
+    // emscripten's SDL takes any size, and a canvas quietly ignores sizes it cannot have.
+    if (width <= 0 || height <= 0) {
+        WebSetError("Invalid width or height");
+        return nullptr;
+    }
+    if (width > kMaxScreenSide || height > kMaxScreenSide) {
+        WebSetError("Width or height is larger than %d", kMaxScreenSide);
+        return nullptr;
+    }
+    ChooseScreenCopies();
+    return SDL_SetVideoMode(width, height, bpp, flags);
+}
+
+int WebFillRect(SDL_Surface *dst, SDL_Rect *rect, Uint32 color)
+{
+    if (!IsScreen(dst))
+        return SDL_FillRect(dst, rect, color);
+    // A screen has no transparency natively. Its pixel memory gets the fill as well, since
+    // the next unlock writes that memory over the canvas without reading it first; it has
+    // none yet before the first lock of a video-memory screen, which reads the canvas.
+    const Uint32 opaque = color | dst->format->Amask;
+    if (dst->pixels) {
+        FillPixels(dst, rect, opaque);
+    }
+    return SDL_FillRect(dst, rect, opaque);
+}
+
+void WebUpdateRects(SDL_Surface *screen, int count, SDL_Rect *rects)
+{
+    SDL_UpdateRects(screen, count, rects);
+    EndFrame();
+}
+
+int WebFlip(SDL_Surface *screen)
+{
+    const int result = SDL_Flip(screen);
+    EndFrame();
+    return result;
+}
+
+int WebPollEvent(SDL_Event *event)
+{
+    if (SDL_PollEvent(event))
+        return 1;
+    // The page's Close button and leaving the page end the program as closing its window
+    // does: one quit event, after whatever was queued before it.
+    if (!quit_delivered && PageAsksToQuit()) {
+        quit_delivered = true;
+        RecordQuitDelivered();
+        memset(event, 0, sizeof *event);
+        event->type = SDL_QUIT;
+        return 1;
+    }
+    return 0;
+}
+
+void WebWarpMouse(Uint16 x, Uint16 y)
+{
+    RecordPointerWarp(x, y);
+    SDL_WarpMouse(x, y);
+}
+
+SDL_RWops *WebRWFromFile(const char *file, const char *mode)
+{
+    // emscripten's SDL_RWFromFile only notes the name; a file that cannot be opened must fail
+    // here, with the classic library's message.
+    FILE *f = fopen(file, mode);
+    if (!f) {
+        WebSetError("Couldn't open %s", file);
+        return nullptr;
+    }
+    fclose(f);
+    SDL_RWops *stream = SDL_RWFromFile(file, mode);
+    opened_stream = stream;
+    snprintf(opened_file, sizeof opened_file, "%s", file);
+    return stream;
+}
+
+SDL_Surface *WebLoadBMP_RW(SDL_RWops *src, int freesrc)
+{
+    // The loader reads PNG, JPEG and more; the program takes BMP files only. Its header says
+    // whether the image is palettised (8 bits a pixel or fewer), which the loaded image no
+    // longer does.
+    unsigned char header[30] = {};
+    size_t got = 0;
+    if (src == opened_stream) {
+        if (FILE *f = fopen(opened_file, "rb")) {
+            got = fread(header, 1, sizeof header, f);
+            fclose(f);
+        }
+    }
+    if (got < 2 || header[0] != 'B' || header[1] != 'M') {
+        if (freesrc)
+            SDL_FreeRW(src);
+        WebSetError("File is not a Windows BMP file");
+        return nullptr;
+    }
+    const bool palettised = got >= 30 && (header[28] | header[29] << 8) <= 8;
+    SDL_Surface *image = SDL_LoadBMP_RW(src, freesrc);
+    if (!image) {
+        WebSetError("Couldn't read the image: %s", stbi_failure_reason());
+        return nullptr;
+    }
+    if (palettised)
+        KeyTopLeftColour(image);
+    return image;
+}
+
+SDL_Surface *WebDisplayFormat(SDL_Surface *surface)
+{
+    return SDL_DisplayFormatAlpha(surface);
+}
+
+void WebSetError(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(error_text, sizeof error_text, format, args);
+    va_end(args);
+}
+
+const char *WebGetError(void)
+{
+    return error_text[0] ? error_text : SDL_GetError();
+}
+
+}  // extern "C"
