@@ -15,7 +15,7 @@ import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { launch, pageUrl, programOutput, serve, waitForExit } from './browser.mjs';
-import { latticeFaults, readCanvas, spriteExtent } from './picture.mjs';
+import { latticeFaults, readCanvas, spriteExtent, strayPixels } from './picture.mjs';
 
 const engine = process.argv[2];
 if (process.argv.length !== 3 || !['chromium', 'firefox'].includes(engine)) {
@@ -172,6 +172,10 @@ test('arrow keys tilt gravity, and gravity keeps them', async () => {
   // hundred down. So strong a pull flattens the lattice's bounces against the bound.
   await press('ArrowUp', kBurst);
   await expectComesToRest(page, atTop, 'at the top');
+  // Every frame starts from black: the lattice's way up left nothing behind.
+  const moved = await readCanvas(page);
+  assert.equal(strayPixels(moved), 0, savePicture(moved, 'trail'));
+  assert.equal(moved.translucent, 0, savePicture(moved, 'translucent'));
   await press('ArrowDown', 2 * kBurst);
   await expectComesToRest(page, atBottom, 'at the bottom');
   // Every press comes with its release, and the releases change nothing.

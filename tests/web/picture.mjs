@@ -1,9 +1,10 @@
 // What the browser tests read from the program's canvas: the same judgement of a picture as
 // the X tests make of a window's screenshot (tests/e2e/picture.cpp).
 
-// Reads the canvas's pixels back. Returns { width, height, rgb }, rgb holding 0xRRGGBB per
-// pixel, row by row. The page runs between the program's frames only, so this is always a
-// whole frame.
+// Reads the canvas's pixels back. Returns { width, height, rgb, translucent }, rgb holding
+// 0xRRGGBB per pixel, row by row, and translucent the number of pixels that are not wholly
+// opaque (a screen has no transparency: such pixels would show the page behind the canvas).
+// The page runs between the program's frames only, so this is always a whole frame.
 export async function readCanvas(page) {
   const { width, height, base64 } = await page.$eval('#canvas', (canvas) => {
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
@@ -14,9 +15,12 @@ export async function readCanvas(page) {
   });
   const rgba = Buffer.from(base64, 'base64');
   const rgb = new Uint32Array(width * height);
-  for (let i = 0; i < rgb.length; ++i)
+  let translucent = 0;
+  for (let i = 0; i < rgb.length; ++i) {
     rgb[i] = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
-  return { width, height, rgb };
+    translucent += rgba[4 * i + 3] !== 255;
+  }
+  return { width, height, rgb, translucent };
 }
 
 // What a pixel can be, judged with a margin as in the X tests.
@@ -169,14 +173,21 @@ export function latticeFaults(picture) {
                   (drawn ? ' is missing' : ' is drawn'));
   }
 
-  // Nothing outside the lattice but black.
+  const stray = strayPixels(picture);
+  if (stray) faults.push(`${stray} pixels that are not black lie outside the lattice`);
+  if (picture.translucent) faults.push(`${picture.translucent} pixels are not opaque`);
+  return faults.join('\n');
+}
+
+// The pixels outside the box around the sprites that are not black: what earlier frames
+// left behind, or anything drawn where the lattice is not.
+export function strayPixels(picture) {
   const e = spriteExtent(picture);
   let stray = 0;
-  for (let y = 0; y < h; ++y)
-    for (let x = 0; x < w; ++x)
+  for (let y = 0; y < picture.height; ++y)
+    for (let x = 0; x < picture.width; ++x)
       if ((x < e.minX - 1 || x > e.maxX + 1 || y < e.minY - 1 || y > e.maxY + 1) &&
           shadeOf(at(picture, x, y)) !== Shade.black)
         ++stray;
-  if (stray) faults.push(`${stray} pixels that are not black lie outside the lattice`);
-  return faults.join('\n');
+  return stray;
 }
