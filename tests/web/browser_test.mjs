@@ -83,6 +83,11 @@ function savePicture(picture, name) {
   return file;
 }
 
+// Fails with the message and where the picture was saved, unless ok.
+function expectPicture(ok, picture, name, message = '') {
+  if (!ok) assert.fail(`${message}${message ? ': ' : ''}${savePicture(picture, name)}`);
+}
+
 // Reads the canvas until a picture satisfies the test or the timeout passes; returns the last.
 async function waitForPicture(page, check, timeout = kFrameTimeout) {
   const deadline = Date.now() + timeout;
@@ -124,7 +129,7 @@ async function expectStays(page, where, name) {
   const until = Date.now() + 2 * kRestWatch;
   while (Date.now() < until) {
     const picture = await readCanvas(page);
-    assert.ok(where(picture), `the lattice left ${name}: ${savePicture(picture, 'left')}`);
+    expectPicture(where(picture), picture, 'left', `the lattice left ${name}`);
     await sleep(10);
   }
 }
@@ -151,7 +156,8 @@ test('the page shows the lattice on black, with the start-up report, and closes 
   const picture = await waitForPicture(page, hasSprites);
   assert.equal(picture.width, 640);
   assert.equal(picture.height, 480);
-  assert.equal(latticeFaults(picture), '', savePicture(picture, 'lattice'));
+  const faults = latticeFaults(picture);
+  expectPicture(faults === '', picture, 'lattice', faults);
   await page.$eval('#canvas', (canvas) => canvas.scrollIntoView());
   await (await page.$('#canvas')).screenshot({ path: join(shots, `${engine}-lattice.png`) });
   assert.equal(await programOutput(page), kReport);
@@ -174,8 +180,8 @@ test('arrow keys tilt gravity, and gravity keeps them', async () => {
   await expectComesToRest(page, atTop, 'at the top');
   // Every frame starts from black: the lattice's way up left nothing behind.
   const moved = await readCanvas(page);
-  assert.equal(strayPixels(moved), 0, savePicture(moved, 'trail'));
-  assert.equal(moved.translucent, 0, savePicture(moved, 'translucent'));
+  expectPicture(strayPixels(moved) === 0, moved, 'trail', 'pixels are left outside the lattice');
+  expectPicture(moved.translucent === 0, moved, 'translucent', 'pixels are not opaque');
   await press('ArrowDown', 2 * kBurst);
   await expectComesToRest(page, atBottom, 'at the bottom');
   // Every press comes with its release, and the releases change nothing.
