@@ -16,5 +16,5 @@ echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg);" \
   "${SPRINGS_FPS_ROUNDS:-5} rounds of ${SPRINGS_FPS_SECONDS:-3} s; arguments: ${*:-(none)}"
 printf '%-8s %12s %12s %8s  %s\n' engine "program fps" "floor fps" ratio version
 for engine in chromium firefox; do
-  node "$root/bench/web_fps.mjs" "$engine" "$@"
+  node --no-deprecation "$root/bench/web_fps.mjs" "$engine" "$@"
 done

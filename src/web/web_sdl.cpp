@@ -28,6 +28,16 @@ char opened_file[256];
 // Whether the quit request has been handed to the program as its one SDL_QUIT event.
 bool quit_delivered = false;
 
+// The screen's copies (see ChooseScreenCopies). Once emscripten has read the canvas into the
+// screen's pixel memory at a first lock, the memory is what the next unlock writes over the
+// whole canvas; the glue keeps it up to date with every fill. A fill of the whole screen is
+// then left off the canvas while no other drawing needs it there (clear_pending), since the
+// unlock covers it.
+bool screen_read = false;
+int screen_locks = 0;
+bool clear_pending = false;
+Uint32 clear_colour = 0;
+
 // The page's state, which the glue reads and writes (src/web/pre.js sets it up).
 EM_JS(int, PageAsksToQuit, (), { return Module.quitRequested ? 1 : 0; });
 EM_JS(void, RecordFramePushed, (), { Module.framesPushed++; });
@@ -82,9 +92,26 @@ void KeyTopLeftColour(SDL_Surface *image)
     SDL_UnlockSurface(image);
 }
 
-// The frame is on the canvas: let the browser show it and deliver input before the next.
-void EndFrame()
+bool CoversScreen(const SDL_Surface *screen, const SDL_Rect *rect)
 {
+    return !rect || (rect->x <= 0 && rect->y <= 0 && rect->x + rect->w >= screen->w &&
+                     rect->y + rect->h >= screen->h);
+}
+
+// Puts a whole-screen clear that was left off the canvas onto it, before anything else is
+// drawn there or the frame is shown.
+void LandClear(SDL_Surface *screen)
+{
+    if (!clear_pending)
+        return;
+    clear_pending = false;
+    SDL_FillRect(screen, nullptr, clear_colour);
+}
+
+// The frame is on the canvas: let the browser show it and deliver input before the next.
+void EndFrame(SDL_Surface *screen)
+{
+    LandClear(screen);
     RecordFramePushed();
     emscripten_sleep(0);
 }
@@ -124,22 +151,57 @@ int WebFillRect(SDL_Surface *dst, SDL_Rect *rect, Uint32 color)
     // the next unlock writes that memory over the canvas without reading it first; it has
     // none yet before the first lock of a video-memory screen, which reads the canvas.
     const Uint32 opaque = color | dst->format->Amask;
-    if (dst->pixels) {
+    if (dst->pixels)
         FillPixels(dst, rect, opaque);
+    if (screen_read && CoversScreen(dst, rect)) {
+        clear_pending = true;
+        clear_colour = opaque;
+        return 0;
     }
+    LandClear(dst);
     return SDL_FillRect(dst, rect, opaque);
+}
+
+int WebLockSurface(SDL_Surface *surface)
+{
+    if (!IsScreen(surface))
+        return SDL_LockSurface(surface);
+    // The first lock reads the canvas, which must hold everything by then.
+    if (!screen_read)
+        LandClear(surface);
+    const int result = SDL_LockSurface(surface);
+    screen_read = true;
+    ++screen_locks;
+    return result;
+}
+
+void WebUnlockSurface(SDL_Surface *surface)
+{
+    SDL_UnlockSurface(surface);
+    // The last unlock wrote the pixel memory, the clear included, over the whole canvas.
+    if (IsScreen(surface) && screen_locks > 0 && --screen_locks == 0)
+        clear_pending = false;
+}
+
+int WebBlitSurface(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst, SDL_Rect *dstrect)
+{
+    if (IsScreen(dst))
+        LandClear(dst);
+    else if (IsScreen(src))
+        LandClear(src);
+    return SDL_UpperBlit(src, srcrect, dst, dstrect);
 }
 
 void WebUpdateRects(SDL_Surface *screen, int count, SDL_Rect *rects)
 {
     SDL_UpdateRects(screen, count, rects);
-    EndFrame();
+    EndFrame(screen);
 }
 
 int WebFlip(SDL_Surface *screen)
 {
     const int result = SDL_Flip(screen);
-    EndFrame();
+    EndFrame(screen);
     return result;
 }
 

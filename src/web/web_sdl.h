@@ -24,6 +24,12 @@
 // - SDL_DisplayFormat is missing: SDL_DisplayFormatAlpha keeps that transparency;
 // - a pixel value of 0 is transparent on a canvas, so a clear with 0 would leave the last
 //   frame showing: fills of the screen are made opaque;
+// - emscripten copies the whole canvas into the screen's pixel memory at every lock and back at
+//   every unlock: the glue turns the first copy off (emscripten's Module.screenIsReadOnly) and
+//   keeps the pixel memory cleared with the canvas instead; a clear of the whole screen that
+//   the next unlock would overwrite anyway reaches the canvas only if something else comes
+//   first (a blit, the end of the frame). Right for this program's frames, which write pixel
+//   memory only between the clear and the sprites;
 // - SDL_SetError does nothing and SDL_RWFromFile opens nothing: the glue keeps its own error
 //   text and checks that the file opens, so failures say why, as natively.
 #ifndef SPRINGS_WEB_WEB_SDL_H
@@ -38,6 +44,9 @@ extern "C" {
 int WebInit(Uint32 flags);
 SDL_Surface *WebSetVideoMode(int width, int height, int bpp, Uint32 flags);
 int WebFillRect(SDL_Surface *dst, SDL_Rect *rect, Uint32 color);
+int WebLockSurface(SDL_Surface *surface);
+void WebUnlockSurface(SDL_Surface *surface);
+int WebBlitSurface(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst, SDL_Rect *dstrect);
 void WebUpdateRects(SDL_Surface *screen, int count, SDL_Rect *rects);
 int WebFlip(SDL_Surface *screen);
 int WebPollEvent(SDL_Event *event);
@@ -58,6 +67,10 @@ const char *WebGetError(void);
 #define SDL_Init WebInit
 #define SDL_SetVideoMode WebSetVideoMode
 #define SDL_FillRect WebFillRect
+#define SDL_LockSurface WebLockSurface
+#define SDL_UnlockSurface WebUnlockSurface
+#undef SDL_BlitSurface
+#define SDL_BlitSurface WebBlitSurface
 #define SDL_UpdateRects WebUpdateRects
 #define SDL_Flip WebFlip
 #define SDL_PollEvent WebPollEvent

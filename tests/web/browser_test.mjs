@@ -151,18 +151,35 @@ async function expectCleanClose(page) {
   await page.close();
 }
 
-test('the page shows the lattice on black, with the start-up report, and closes cleanly', async () => {
-  const page = await openProgram();
-  const picture = await waitForPicture(page, hasSprites);
-  assert.equal(picture.width, 640);
-  assert.equal(picture.height, 480);
-  const faults = latticeFaults(picture);
-  expectPicture(faults === '', picture, 'lattice', faults);
-  await page.$eval('#canvas', (canvas) => canvas.scrollIntoView());
-  await (await page.$('#canvas')).screenshot({ path: join(shots, `${engine}-lattice.png`) });
-  assert.equal(await programOutput(page), kReport);
-  await expectCleanClose(page);
-});
+// What the canvas shows, at each size and with each surface flag: black, white springs,
+// sprites whose corners let the background through. The screen is 32-bit RGBA whatever -bpp
+// asks for; a video-memory screen has no pixel memory until its first lock.
+const kVideoReport = 'Screen is at 32 bits per pixel\nScreen is in video memory\n';
+for (const { name, args, width = 640, height = 480, report = kReport } of [
+  { name: 'default', args: [] },
+  { name: '800 x 600', args: ['-width', '800', '-height', '600'], width: 800, height: 600 },
+  { name: '-bpp 8', args: ['-bpp', '8'] },
+  { name: '-flip', args: ['-flip'],
+    report: kReport.replace('memory\n', 'memory\nScreen has double-buffering enabled\n') },
+  { name: '-hw', args: ['-hw'], report: `${kVideoReport}Sprite is in system memory\n` },
+  { name: '-bpp 16 -flip -hw', args: ['-bpp', '16', '-flip', '-hw'],
+    report: `${kVideoReport}Screen has double-buffering enabled\nSprite is in system memory\n` },
+]) {
+  test(`the page shows the lattice on black (${name}), with the start-up report, and closes cleanly`, async () => {
+    const page = await openProgram(args);
+    const picture = await waitForPicture(page, hasSprites);
+    assert.equal(picture.width, width);
+    assert.equal(picture.height, height);
+    const faults = latticeFaults(picture);
+    expectPicture(faults === '', picture, `lattice-${name.replaceAll(' ', '')}`, faults);
+    if (name === 'default') {
+      await page.$eval('#canvas', (canvas) => canvas.scrollIntoView());
+      await (await page.$('#canvas')).screenshot({ path: join(shots, `${engine}-lattice.png`) });
+    }
+    assert.equal(await programOutput(page), report);
+    await expectCleanClose(page);
+  });
+}
 
 test('arrow keys tilt gravity, and gravity keeps them', async () => {
   const kBurst = 100;
