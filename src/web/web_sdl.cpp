@@ -38,6 +38,21 @@ int screen_locks = 0;
 bool clear_pending = false;
 Uint32 clear_colour = 0;
 
+// Writes the screen's pixel memory over the whole canvas: what emscripten's unlock does, less
+// its copy of the memory into an image of its own first (a quarter of a millisecond a frame at
+// 640 x 480); the image here is a view of the memory itself, made again when the memory grows.
+// Called at the screen's last unlock, which it counts down as emscripten's would.
+EM_JS(void, PutScreen, (SDL_Surface *screen), {
+    var data = SDL.surfaces[screen];
+    if (--data.locked > 0)
+        return;
+    var size = data.width * data.height * 4;
+    if (!data.memoryImage || data.memoryImage.data.buffer !== HEAPU8.buffer)
+        data.memoryImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, data.buffer, size),
+                                         data.width, data.height);
+    data.ctx.putImageData(data.memoryImage, 0, 0);
+});
+
 // The page's state, which the glue reads and writes (src/web/pre.js sets it up).
 EM_JS(int, PageAsksToQuit, (), { return Module.quitRequested ? 1 : 0; });
 EM_JS(void, RecordFramePushed, (), { Module.framesPushed++; });
@@ -66,6 +81,8 @@ void FillPixels(SDL_Surface *surface, const SDL_Rect *rect, Uint32 colour)
         x1 = rect->x + rect->w < x1 ? rect->x + rect->w : x1;
         y1 = rect->y + rect->h < y1 ? rect->y + rect->h : y1;
     }
+    if (x0 >= x1 || y0 >= y1)
+        return;
     Uint8 *row = static_cast<Uint8 *>(surface->pixels) + static_cast<size_t>(y0) * surface->pitch;
     for (int y = y0; y < y1; ++y, row += surface->pitch) {
         Uint32 *p = reinterpret_cast<Uint32 *>(row);
@@ -177,9 +194,13 @@ int WebLockSurface(SDL_Surface *surface)
 
 void WebUnlockSurface(SDL_Surface *surface)
 {
-    SDL_UnlockSurface(surface);
+    if (!IsScreen(surface) || screen_locks == 0) {
+        SDL_UnlockSurface(surface);
+        return;
+    }
+    PutScreen(surface);
     // The last unlock wrote the pixel memory, the clear included, over the whole canvas.
-    if (IsScreen(surface) && screen_locks > 0 && --screen_locks == 0)
+    if (--screen_locks == 0)
         clear_pending = false;
 }
 
