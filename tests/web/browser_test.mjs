@@ -181,6 +181,17 @@ for (const { name, args, width = 640, height = 480, report = kReport } of [
   });
 }
 
+// Leaving the page asks the program to quit as the Close button does. (The page is gone
+// before anything can be seen, so its event is sent here without leaving.)
+test('leaving the page ends the program as closing its window does', async () => {
+  const page = await openProgram();
+  await waitForPicture(page, hasSprites);
+  await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide')));
+  assert.equal(await waitForExit(page, kExitTimeout), '0');
+  assert.match(await programOutput(page), /\n[0-9]+\.[0-9]{2} frames per second\n$/);
+  await page.close();
+});
+
 test('arrow keys tilt gravity, and gravity keeps them', async () => {
   const kBurst = 100;
   const page = await openProgram();
