@@ -61,8 +61,8 @@ EM_JS(void, RecordPointerWarp, (int x, int y), { Module.pointerWarps.push([x, y]
 
 // emscripten's own switches for the screen, from its SDL (library_sdl.js): the screen's pixel
 // memory is not read back from the canvas at each lock, only written to it at each unlock (the
-// glue keeps that memory cleared along with the canvas, see WebFillRect), and the unlock does
-// not set every pixel's alpha, since all the program writes is opaque.
+// glue keeps that memory cleared along with the canvas, see WebFillRect), and neither copy sets
+// every pixel's alpha, since all the program writes is opaque.
 EM_JS(void, ChooseScreenCopies, (), {
     Module.screenIsReadOnly = true;
     SDL.defaults.opaqueFrontBuffer = false;
@@ -269,6 +269,7 @@ SDL_Surface *WebLoadBMP_RW(SDL_RWops *src, int freesrc)
     // The loader reads PNG, JPEG and more; the program takes BMP files only. Its header says
     // whether the image is palettised (8 bits a pixel or fewer), which the loaded image no
     // longer does.
+    // (Every stream here comes from WebRWFromFile: the program opens no other kind.)
     unsigned char header[30] = {};
     size_t got = 0;
     if (src == opened_stream) {

@@ -26,8 +26,9 @@
 //   frame showing: fills of the screen are made opaque;
 // - emscripten copies the whole canvas into the screen's pixel memory at every lock and back at
 //   every unlock: the glue turns the first copy off (emscripten's Module.screenIsReadOnly) and
-//   keeps the pixel memory cleared with the canvas instead; a clear of the whole screen that
-//   the next unlock would overwrite anyway reaches the canvas only if something else comes
+//   keeps the pixel memory cleared with the canvas instead, and at the screen's unlock puts the
+//   memory on the canvas itself, without emscripten's extra copy; a clear of the whole screen
+//   that the unlock would overwrite anyway reaches the canvas only if something else comes
 //   first (a blit, the end of the frame). Right for this program's frames, which write pixel
 //   memory only between the clear and the sprites;
 // - SDL_SetError does nothing and SDL_RWFromFile opens nothing: the glue keeps its own error
