@@ -1,5 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a task needs, only those missing. Usage: scripts/deps.sh run|test
+# Installs the Debian packages a task needs, only those missing. Usage: scripts/deps.sh run|test|web
+#
+# scripts/deps.sh web installs what the web build needs: emscripten, the two browsers its tests
+# and benchmark drive, googletest's sources (the lattice's tests are built for wasm from them),
+# node and npm where there are none, and then the project's npm packages (package-lock.json)
+# into node_modules/ with npm ci.
 #
 # scripts/deps.sh compat DIR unpacks, without installing, the other SDL 1.2 implementation,
 # sdl12-compat (the SDL 1.2 interface over SDL 2), into DIR/usr: its development package
@@ -53,6 +58,12 @@ fi
 packages=(cmake make g++ pkg-config libsdl1.2-dev)
 # Running headless needs a virtual X server, a way to close the window and a screenshot.
 packages+=(xvfb xauth xdotool x11-utils imagemagick libx11-dev)
+if [ "${1:-}" = web ]; then
+  packages=(cmake make emscripten chromium firefox-esr googletest)
+  # A node and npm of another origin than Debian's do as well.
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
+fi
 if [ "${1:-}" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev)
   # Fuzzing needs clang with its fuzzer and sanitizer runtimes; the leak check needs valgrind.
@@ -63,8 +74,16 @@ missing=()
 for p in "${packages[@]}"; do
   [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
 
-echo "Installing: ${missing[*]}"
-$sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# The npm packages, exactly as locked, whenever the lock is newer than what is installed.
+if [ "${1:-}" = web ]; then
+  root="$(cd "$(dirname "$0")/.." && pwd)"
+  if ! [ "$root/node_modules/.package-lock.json" -nt "$root/package-lock.json" ]; then
+    (cd "$root" && npm ci --no-audit --no-fund)
+  fi
+fi

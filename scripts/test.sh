@@ -2,20 +2,22 @@
 # Builds and runs every test: the normal build, the same tests in a sanitizer build, and the
 # lattice's exactness tests in builds with other optimisation flags, all against the installed
 # SDL 1.2 (the classic library); then every test once more in a build against sdl12-compat,
-# the SDL 1.2 interface over SDL 2.
+# the SDL 1.2 interface over SDL 2; then the web build, on emscripten's own SDL 1.2: the
+# lattice's tests in wasm under node, and the page in Chromium and in Firefox.
 #
-# SPRINGS_SDL=classic or SPRINGS_SDL=compat runs only the builds against that implementation
-# (default: both).
+# SPRINGS_SDL=classic, compat or web runs only the builds against that implementation;
+# SPRINGS_SDL=both runs the classic and compat ones (default: all three).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-sdl=${SPRINGS_SDL:-both}
+sdl=${SPRINGS_SDL:-all}
 case $sdl in
-classic | compat | both) ;;
+classic | compat | web | both | all) ;;
 *)
-  echo "SPRINGS_SDL must be classic, compat or both, not '$sdl'" >&2
+  echo "SPRINGS_SDL must be classic, compat, web, both or all, not '$sdl'" >&2
   exit 2
   ;;
 esac
+native() { [ "$sdl" = "$1" ] || [ "$sdl" = both ] || [ "$sdl" = all ]; }
 scripts/deps.sh test
 
 # SPRINGS_BUILD_PREFIX puts the build folders elsewhere (for instance /tmp/mine/), so that two
@@ -34,7 +36,7 @@ run_ctest() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
 }
 
-if [ "$sdl" != compat ]; then
+if native classic; then
   echo "== Release build"
   configure_and_build "${prefix}build" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=ON
   run_ctest "${prefix}build"
@@ -54,7 +56,7 @@ if [ "$sdl" != compat ]; then
   done
 fi
 
-if [ "$sdl" != classic ]; then
+if native compat; then
   # The layer is unpacked inside its build folder rather than installed (its development
   # package conflicts with the classic one's). It loads SDL 2 by name when the program starts;
   # linking with an RPATH rather than a RUNPATH makes that load, too, look beside the layer
@@ -77,8 +79,21 @@ if [ "$sdl" != classic ]; then
   run_ctest "$dir"
 fi
 
+if [ "$sdl" = web ] || [ "$sdl" = all ]; then
+  echo "== Web build (emscripten)"
+  scripts/web_build.sh
+  echo "== Lattice tests in wasm, under node"
+  run_ctest "${prefix}build-web"
+  # One run of the browser tests per engine. (--no-deprecation: the static server uses an
+  # interface of node's that newer versions warn about, once per run.)
+  for engine in chromium firefox; do
+    echo "== Browser tests in $engine"
+    SPRINGS_WEB_SITE="${prefix}build-web/site" node --no-deprecation tests/web/browser_test.mjs "$engine"
+  done
+fi
+
 # Fuzzing, for a bounded time, from the committed corpora.
-if [ "$sdl" != compat ] && [ -x scripts/fuzz.sh ]; then
+if native classic && [ -x scripts/fuzz.sh ]; then
   echo "== Fuzzing"
   scripts/fuzz.sh
 fi

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the web version with emscripten into build-web/ (under SPRINGS_BUILD_PREFIX, as for
+# scripts/test.sh): build-web/site/ is the program's page, build-web/bench-site/ the display
+# floor's, and ctest in build-web/ runs the lattice's tests in wasm under node. Installs what
+# is missing first (scripts/deps.sh web).
+#
+# Usage: scripts/web_build.sh [Release|Debug]   (default Release)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/deps.sh" web
+
+# emcc runs node for its JavaScript passes, which need acorn from Debian's node modules; a node
+# of another origin does not look there by itself.
+export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+build="${SPRINGS_BUILD_PREFIX:-$root/}build-web"
+emcmake cmake -S "$root" -B "$build" "-DCMAKE_BUILD_TYPE=${1:-Release}" -DSPRINGS_TESTS=ON \
+  -DSPRINGS_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"

@@ -1,0 +1,86 @@
+// web_sdl.h: the browser's glue, forced into every source of the program, the display floor and
+// their libraries when they are built with emscripten (src/web/CMakeLists.txt). Each SDL call
+// below is sent to a function of the glue (web_sdl.cpp) that makes emscripten's SDL 1.2, which
+// is written in JavaScript over an HTML canvas, do what the program expects of the classic
+// library; the program's own sources stay as they are.
+//
+// What differs from the native program, and why:
+// - The screen is always 32-bit RGBA, whatever -bpp asks for: that is the only format of a
+//   canvas. The start-up report says so ("Screen is at 32 bits per pixel").
+// - -fullscreen and -fast change nothing on the page: the canvas keeps its place and size.
+// - A click still asks to put the pointer at the centre, but a page cannot move the pointer:
+//   emscripten's SDL_WarpMouse does nothing. The glue records each request (Module.pointerWarps)
+//   so that the page's tests can see that the click reached the program.
+// - The frame rate is the browser's: every frame ends by handing control back to the page
+//   (the browser shows the canvas and delivers input only then), and emscripten's SDL copies
+//   the screen's pixel memory into the canvas at every unlock.
+// - The program ends when the page's Close button is pressed or the page is left, which the
+//   glue turns into SDL_QUIT: emscripten's SDL sends it only to a loop it runs itself.
+//
+// What the glue does in front of emscripten's SDL:
+// - images are read by its loader (stb_image) as 32-bit RGBA with no palette, and
+//   SDL_SetColorKey does nothing: for a palettised BMP the glue makes the top-left pixel's
+//   colour transparent in the loaded image, as the program's colour key would;
+// - SDL_DisplayFormat is missing: SDL_DisplayFormatAlpha keeps that transparency;
+// - a pixel value of 0 is transparent on a canvas, so a clear with 0 would leave the last
+//   frame showing: fills of the screen are made opaque;
+// - emscripten copies the whole canvas into the screen's pixel memory at every lock and back at
+//   every unlock: the glue turns the first copy off (emscripten's Module.screenIsReadOnly) and
+//   keeps the pixel memory cleared with the canvas instead, and at the screen's unlock puts the
+//   memory on the canvas itself, without emscripten's extra copy; a clear of the whole screen
+//   that the unlock would overwrite anyway reaches the canvas only if something else comes
+//   first (a blit, the end of the frame). Right for this program's frames, which write pixel
+//   memory only between the clear and the sprites;
+// - SDL_SetError does nothing and SDL_RWFromFile opens nothing: the glue keeps its own error
+//   text and checks that the file opens, so failures say why, as natively.
+#ifndef SPRINGS_WEB_WEB_SDL_H
+#define SPRINGS_WEB_WEB_SDL_H
+
+#include "SDL.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int WebInit(Uint32 flags);
+SDL_Surface *WebSetVideoMode(int width, int height, int bpp, Uint32 flags);
+int WebFillRect(SDL_Surface *dst, SDL_Rect *rect, Uint32 color);
+int WebLockSurface(SDL_Surface *surface);
+void WebUnlockSurface(SDL_Surface *surface);
+int WebBlitSurface(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst, SDL_Rect *dstrect);
+void WebUpdateRects(SDL_Surface *screen, int count, SDL_Rect *rects);
+int WebFlip(SDL_Surface *screen);
+int WebPollEvent(SDL_Event *event);
+void WebWarpMouse(Uint16 x, Uint16 y);
+SDL_RWops *WebRWFromFile(const char *file, const char *mode);
+SDL_Surface *WebLoadBMP_RW(SDL_RWops *src, int freesrc);
+SDL_Surface *WebDisplayFormat(SDL_Surface *surface);
+void WebSetError(const char *format, ...);
+const char *WebGetError(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+// Everything the program and the display floor call that needs the glue. The glue's own
+// source is compiled without these.
+#ifndef SPRINGS_WEB_GLUE
+#define SDL_Init WebInit
+#define SDL_SetVideoMode WebSetVideoMode
+#define SDL_FillRect WebFillRect
+#define SDL_LockSurface WebLockSurface
+#define SDL_UnlockSurface WebUnlockSurface
+#undef SDL_BlitSurface
+#define SDL_BlitSurface WebBlitSurface
+#define SDL_UpdateRects WebUpdateRects
+#define SDL_Flip WebFlip
+#define SDL_PollEvent WebPollEvent
+#define SDL_WarpMouse WebWarpMouse
+#define SDL_RWFromFile WebRWFromFile
+#define SDL_LoadBMP_RW WebLoadBMP_RW
+#define SDL_DisplayFormat WebDisplayFormat
+#define SDL_SetError WebSetError
+#define SDL_GetError WebGetError
+#endif
+
+#endif

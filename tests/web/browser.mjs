@@ -1,0 +1,81 @@
+// The browser side of the web build's tests and benchmark: a static server for the built pages
+// and a headless browser, Chromium or Firefox, driven by puppeteer-core.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import httpServer from 'http-server';
+import puppeteer from 'puppeteer-core';
+
+// The engines, each by its Debian package's program (puppeteer-core downloads none).
+export const engines = {
+  chromium: '/usr/bin/chromium',
+  firefox: '/usr/bin/firefox-esr',
+};
+
+// Serves the folder root on 127.0.0.1, on a port the system picks, with caching off. Returns
+// { url, close }.
+export async function serve(root) {
+  const server = httpServer.createServer({ root, cache: -1, showDir: false, silent: true });
+  await new Promise((resolve, reject) => {
+    server.server.once('error', reject);
+    server.listen(0, '127.0.0.1', resolve);
+  });
+  const { port } = server.server.address();
+  return { url: `http://127.0.0.1:${port}`, close: () => server.close() };
+}
+
+// Starts the engine headless, with a fresh profile and nothing running in the background that
+// could load the machine or reach the network. Returns { browser, close }.
+export async function launch(engine) {
+  const executablePath = engines[engine];
+  if (!executablePath) throw new Error(`unknown engine "${engine}": chromium or firefox`);
+  if (engine === 'firefox') {
+    const browser = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true });
+    return { browser, close: () => browser.close() };
+  }
+  const profile = mkdtempSync(join(tmpdir(), 'springs-chromium-'));
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    `--user-data-dir=${profile}`,
+  ];
+  // Chromium's sandbox refuses to run as root.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath, headless: true, args });
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// The page's address for the given folder of the served root and program arguments.
+export function pageUrl(base, folder, args) {
+  const query = new URLSearchParams(args.map((arg) => ['arg', arg])).toString();
+  return `${base}/${folder}/index.html${query ? `?${query}` : ''}`;
+}
+
+// Waits until the program on the page has ended and returns its exit status, as the page
+// shows it ("0", "1", "2").
+export async function waitForExit(page, timeout) {
+  const handle = await page.waitForFunction(
+    () => {
+      const { exitStatus, aborted } = document.body.dataset;
+      return exitStatus ?? (aborted === undefined ? undefined : `aborted: ${aborted}`);
+    },
+    { timeout, polling: 50 },
+  );
+  return handle.jsonValue();
+}
+
+// What the program printed so far, as the page shows it.
+export function programOutput(page) {
+  return page.$eval('#output', (element) => element.textContent);
+}
