@@ -276,10 +276,12 @@ for (const { name, folder = 'site', args = [], output, status } of [
   { name: 'no sprite', folder: 'no-sprite', output: "Couldn't load icon.bmp: Couldn't open icon.bmp", status: '1' },
   { name: 'a sprite that is no image', folder: 'broken-sprite',
     output: "Couldn't load icon.bmp: File is not a Windows BMP file", status: '1' },
+  // Refused by the program before SDL is asked, as natively.
   { name: 'a negative width', args: ['-width', '-5'],
-    output: "Couldn't set -5x480 video mode: Invalid width or height\n", status: '2' },
-  { name: 'too large a canvas', args: ['-width', '20000'],
-    output: "Couldn't set 20000x480 video mode: Width or height is larger than 16384\n", status: '2' },
+    output: "Couldn't set -5x480 video mode: Window is too narrow: less than 1 pixel wide\n", status: '2' },
+  // Within SDL 1.2's limits, but past what a browser's canvas can be.
+  { name: 'too large a canvas', args: ['-height', '20000'],
+    output: "Couldn't set 640x20000 video mode: Width or height is larger than 16384\n", status: '2' },
 ]) {
   test(`start-up failure: ${name}`, async () => {
     const page = await openProgram(args, folder);
