@@ -63,7 +63,10 @@ record() {
     /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
     /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
   read -r screen_width screen_height < <(xdotool getdisplaygeometry)
-  # Only what is on the screen can be grabbed (a window may be wider than the screen).
+  # Only what is on the screen can be grabbed: a window larger than the screen may reach past
+  # any of its edges.
+  [ "$x" -ge 0 ] || { width=$((width + x)) && x=0; }
+  [ "$y" -ge 0 ] || { height=$((height + y)) && y=0; }
   width=$((width < screen_width - x ? width : screen_width - x))
   height=$((height < screen_height - y ? height : screen_height - y))
   # Keys go to the window with the keyboard focus.
@@ -106,8 +109,8 @@ record() {
     rm -f "$rundir/capture.mkv"
     return 0
   fi
-  # One palette for the whole clip, no dithering (it would make still black areas flicker),
-  # then gifsicle drops what does not change from frame to frame.
+  # One palette for the whole clip and no dithering, whose noise would change from frame to
+  # frame and cost more than it shows; then gifsicle drops what does not change between frames.
   ffmpeg -nostdin -loglevel error -i "$rundir/capture.mkv" -filter_complex \
     "split[a][b];[a]palettegen=max_colors=$capture_colours:stats_mode=full[p];[b][p]paletteuse=dither=none" \
     -y "$rundir/capture.full.gif" &&
