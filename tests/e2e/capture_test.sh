@@ -12,7 +12,7 @@ program=$2
 xwin=$3
 icon=$4
 # Not the default size, so that a capture of a fixed area shows; roomy, so that the lattice
-# wobbling on its own reaches no wall.
+# wobbling on its own reaches neither side.
 width=800
 height=600
 min_frames=48  # 5.5 s at 12 frames a second makes 66; the last 24 are the end
