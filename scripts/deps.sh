@@ -56,6 +56,8 @@ if [ "${1:-}" = compat ]; then
 fi
 
 packages=(cmake make g++ pkg-config libsdl1.2-dev)
+# Recording the headless run's window, and making the recording a small GIF.
+packages+=(ffmpeg gifsicle)
 # Running headless needs a virtual X server, a way to close the window and a screenshot.
 packages+=(xvfb xauth xdotool x11-utils imagemagick libx11-dev)
 if [ "${1:-}" = web ]; then
