@@ -491,9 +491,8 @@ SPRINGS_AVX inline void MoveAvx(int i, __m256d fx, __m256d fy, const MoveSetting
 {
     const __m256d dt = _mm256_set1_pd(kTimeStep);
     const __m256d zero = _mm256_setzero_pd();
-    // Adding +0 turns a sum of -0 into the +0 of SumForces's int.
-    fx = _mm256_add_pd(fx, zero);
-    fy = _mm256_add_pd(fy, zero);
+    // A sum of -0 (see TruncatedSumAvx) gives the same velocity as SumForces's int 0: the
+    // gravity term added last is +0 or not 0, and either way the sign of the zero is gone.
     const __m256d vx = _mm256_add_pd(
         _mm256_add_pd(_mm256_mul_pd(fx, dt), LoadFloatsAvx(own_vx + i)), _mm256_set1_pd(m.gx));
     __m256d nvx = RoundToFloatAvx(vx);
