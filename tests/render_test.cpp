@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <set>
 #include <utility>
@@ -43,6 +44,15 @@ GuardedSurface MakeGuarded(int w, int h, int bpp)
     g.surface = SDL_CreateRGBSurfaceFrom(g.memory.data() + kGuardBytes, w, h, bpp * 8, pitch,
                                          RedMask(bpp), GreenMask(bpp), BlueMask(bpp), 0);
     return g;
+}
+
+// Sets every pixel back to 0, leaving the padding and the guard bands alone. (Not SDL_FillRect:
+// sdl12-compat's fill does not take a pitch that is no multiple of the pixel size.)
+void ClearGuarded(GuardedSurface &g)
+{
+    Uint8 *pixels = static_cast<Uint8 *>(g.surface->pixels);
+    for (int y = 0; y < g.surface->h; ++y)
+        std::memset(pixels + y * g.surface->pitch, 0, g.row_bytes);
 }
 
 void FreeGuarded(GuardedSurface &g)
@@ -199,7 +209,7 @@ TEST_P(EveryDepth, LinesOnTheSurfaceMatchThePlainAnalyser)
             x1 = x0 + (x1 - x0) / 6;  // steep and nearly vertical
         SCOPED_TRACE(testing::Message() << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1
                                         << ")");
-        SDL_FillRect(g.surface, nullptr, 0);
+        ClearGuarded(g);
         DrawLine(g.surface, x0, y0, x1, y1);
         ASSERT_EQ(LitPixels(g), ReferenceLine(x0, y0, x1, y1));
     }
@@ -225,7 +235,7 @@ TEST_P(EveryDepth, LongFlatLinesAcrossTheSurfaceMatchThePlainAnalyser)
         }
         SCOPED_TRACE(testing::Message() << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1
                                         << ")");
-        SDL_FillRect(g.surface, nullptr, 0);
+        ClearGuarded(g);
         DrawLine(g.surface, x0, y0, x1, y1);
         ASSERT_EQ(LitPixels(g), OnSurface(ReferenceLine(x0, y0, x1, y1), w, h));
     }
