@@ -441,7 +441,7 @@ TEST(StepSprings, VectorFormsMatchTheScalarForm)
         }
     }
     // A build for x86 has SSE2; elsewhere there is nothing to compare.
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(SPRINGS_HAVE_SSE2)
     EXPECT_GT(compared, 0);
 #endif
 }

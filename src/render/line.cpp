@@ -199,29 +199,6 @@ int64_t Abs(int64_t v)
     return v < 0 ? -v : v;
 }
 
-}  // namespace
-
-void PlotPixel(SDL_Surface *surface, int x, int y)
-{
-    const int bpp = surface->format->BytesPerPixel;
-    Uint8 *p = static_cast<Uint8 *>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch +
-               static_cast<ptrdiff_t>(x) * bpp;
-    switch (bpp) {
-    case 1: PutWhite<1>(p); break;
-    case 2: PutWhite<2>(p); break;
-    case 3: PutWhite<3>(p); break;
-    case 4: PutWhite<4>(p); break;
-    default: break;
-    }
-}
-
-// The analyser steps one pixel at a time along the major axis, the one with the larger extent
-// (x on ties), from the first end to the second, and adds a constant 16.16 slope to the minor
-// coordinate per step. Rather than test each pixel, the steps whose pixel is on the surface
-// are found before the loop: the major coordinate and the accumulator are both linear in the
-// step number, so each bound cuts the run at one step. The arithmetic is 64-bit, where the
-// classic 32-bit form keeps only the low 16 bits of coordinates past +-32767; within that
-// range the two plot exactly the same pixels.
 // A line with both ends on a surface of at most kShortSide pixels a side, in 32-bit arithmetic:
 // every coordinate, difference and accumulator value fits, so the pixels are those of the
 // general form below.
@@ -250,6 +227,29 @@ void DrawLineOnSurface(Uint8 *pixels, ptrdiff_t pitch, int x0, int y0, int x1, i
                                                                               acc, abs_dx + 1);
 }
 
+}  // namespace
+
+void PlotPixel(SDL_Surface *surface, int x, int y)
+{
+    const int bpp = surface->format->BytesPerPixel;
+    Uint8 *p = static_cast<Uint8 *>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch +
+               static_cast<ptrdiff_t>(x) * bpp;
+    switch (bpp) {
+    case 1: PutWhite<1>(p); break;
+    case 2: PutWhite<2>(p); break;
+    case 3: PutWhite<3>(p); break;
+    case 4: PutWhite<4>(p); break;
+    default: break;
+    }
+}
+
+// The analyser steps one pixel at a time along the major axis, the one with the larger extent
+// (x on ties), from the first end to the second, and adds a constant 16.16 slope to the minor
+// coordinate per step. Rather than test each pixel, the steps whose pixel is on the surface
+// are found before the loop: the major coordinate and the accumulator are both linear in the
+// step number, so each bound cuts the run at one step. The arithmetic is 64-bit, where the
+// classic 32-bit form keeps only the low 16 bits of coordinates past +-32767; within that
+// range the two plot exactly the same pixels.
 void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1)
 {
     const int bpp = surface->format->BytesPerPixel;

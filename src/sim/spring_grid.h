@@ -6,7 +6,10 @@
 
 #include <climits>
 
-#if defined(__SSE2__)
+// The x86 vector unit, which every x86-64 processor has (an emulation of it elsewhere, as a
+// compiler for the web offers, is not relied on).
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define SPRINGS_HAVE_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -64,7 +67,7 @@ int SimulatedNodeCount();
 // the lines' ends pass through it, and the scalar step's force sums after every spring.
 inline int TruncateToInt(double value)
 {
-#if defined(__SSE2__)
+#if defined(SPRINGS_HAVE_SSE2)
     const __m128d v = _mm_set_sd(value);
     // max_sd(a, b) is a > b ? a : b and min_sd(a, b) is a < b ? a : b, so NaN passes both to
     // the mask, as it passes the plain form's tests.

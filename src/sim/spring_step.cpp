@@ -6,22 +6,19 @@
 // and an add (-ffp-contract=off), which would change the last bits.
 //
 // The vector forms do exactly the scalar form's operations, in another order across springs
-// and bodies but never within one body's chain. A body's force sums chain from spring to spring
-// through their truncations, but everything before the sums (the difference of the ends, the
-// length, the unit vector, the pull) depends on one spring alone. So a step is four passes:
-//   1. gather: the ends' differences and the rest length of every spring, side by side;
-//   2. pulls: f * ux and f * uy of every spring, two or four springs at a time;
-//   3. sums: the truncated sums of the pulls, two or four bodies at a time;
-//   4. moves: each body's velocity, position and bounds, as the scalar form does them.
+// and bodies but never within one body: a body's force sums chain from spring to spring through
+// their truncations, but the bodies are independent, and everything before the sums (the
+// difference of the ends, the length, the unit vector, the pull) depends on one spring alone.
 // IEEE square root and division are correctly rounded in vector form too, and the axis cases
-// are blended from the values the scalar form computes for them.
+// are blended from the values the scalar form computes for them. A test runs every form against
+// the scalar one over long runs and compares the results bit for bit.
 #include "spring_grid.h"
 
 #include <cmath>
 
 // The vector forms are for x86; any other target has the scalar form alone. AVX is chosen at
 // run time, which GCC and Clang can do.
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(SPRINGS_HAVE_SSE2)
 #define SPRINGS_STEP_SSE2 1
 #include <immintrin.h>
 #if defined(__GNUC__)
@@ -162,8 +159,8 @@ void StepScalar(const MoveSettings &m)
 // chain exactly as in SumForces, and its move is MoveBody's. The work is split into passes
 // over all bodies, so that no pass waits long on another's results:
 //   1. copy in (scalar): each spring's dx, dy and rest length, and each body's state;
-//   2. lengths: d and the one division of each spring (the square roots and divisions are the
-//      slowest operations, and nothing else in this pass waits for them);
+//   2. lengths: d and the unit vector of each spring (the square roots and divisions are the
+//      slowest operations, and little in this pass waits for them);
 //   3. pulls: f * ux and f * uy of each spring;
 //   4. sums and moves, and copying the results back out (scalar).
 // The step reads only the read slot and writes only the write slot and the velocities, so
