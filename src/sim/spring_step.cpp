@@ -251,7 +251,8 @@ inline __m128d RoundToFloatSse2(__m128d v)
 }
 
 // The axis cases of SumForces, as masks: dy == 0 with dx != 0, dx == 0 with dy != 0, and
-// either, and the one of dx and dy that is not 0 (0 when both are).
+// either, and the one of dx and dy that is not 0 (0 when both are, and off the axes). The
+// first two lie inside the third, so a value for them and one for the rest combine by or.
 struct AxesSse2 {
     __m128d x_only, y_only, on_axis, along;
 };
@@ -281,13 +282,16 @@ void LengthsSse2(int count)
             const __m128d dy = _mm_load_pd(spring_dy + j);
             const AxesSse2 a = AxesOfSse2(dx, dy);
             const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
-            const __m128d d = SelectSse2(a.on_axis, _mm_andnot_pd(_mm_set1_pd(-0.0), a.along), root);
-            const __m128d q = _mm_div_pd(SelectSse2(a.on_axis, a.along, _mm_set1_pd(1.0)), d);
+            const __m128d d = _mm_or_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), a.along),
+                                        _mm_andnot_pd(a.on_axis, root));
+            const __m128d q =
+                _mm_div_pd(_mm_or_pd(a.along, _mm_andnot_pd(a.on_axis, _mm_set1_pd(1.0))), d);
             _mm_store_pd(spring_d + j, d);
-            _mm_store_pd(spring_ux + j,
-                         SelectSse2(a.on_axis, _mm_and_pd(a.x_only, q), _mm_mul_pd(dx, q)));
-            _mm_store_pd(spring_uy + j, RoundToFloatSse2(SelectSse2(
-                                            a.on_axis, _mm_and_pd(a.y_only, q), _mm_mul_pd(dy, q))));
+            _mm_store_pd(spring_ux + j, _mm_or_pd(_mm_and_pd(a.x_only, q),
+                                                  _mm_andnot_pd(a.on_axis, _mm_mul_pd(dx, q))));
+            _mm_store_pd(spring_uy + j,
+                         RoundToFloatSse2(_mm_or_pd(_mm_and_pd(a.y_only, q),
+                                                    _mm_andnot_pd(a.on_axis, _mm_mul_pd(dy, q)))));
         }
     }
 }
@@ -435,16 +439,17 @@ SPRINGS_AVX void LengthsAvx(int count)
             const AxesAvx a = AxesOfAvx(dx, dy);
             const __m256d root =
                 _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
-            const __m256d d =
-                SelectAvx(a.on_axis, _mm256_andnot_pd(_mm256_set1_pd(-0.0), a.along), root);
-            const __m256d q =
-                _mm256_div_pd(SelectAvx(a.on_axis, a.along, _mm256_set1_pd(1.0)), d);
+            const __m256d d = _mm256_or_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.along),
+                                           _mm256_andnot_pd(a.on_axis, root));
+            const __m256d q = _mm256_div_pd(
+                _mm256_or_pd(a.along, _mm256_andnot_pd(a.on_axis, _mm256_set1_pd(1.0))), d);
             _mm256_store_pd(spring_d + j, d);
             _mm256_store_pd(spring_ux + j,
-                            SelectAvx(a.on_axis, _mm256_and_pd(a.x_only, q), _mm256_mul_pd(dx, q)));
-            _mm256_store_pd(spring_uy + j, RoundToFloatAvx(SelectAvx(
-                                               a.on_axis, _mm256_and_pd(a.y_only, q),
-                                               _mm256_mul_pd(dy, q))));
+                            _mm256_or_pd(_mm256_and_pd(a.x_only, q),
+                                         _mm256_andnot_pd(a.on_axis, _mm256_mul_pd(dx, q))));
+            _mm256_store_pd(spring_uy + j, RoundToFloatAvx(_mm256_or_pd(
+                                               _mm256_and_pd(a.y_only, q),
+                                               _mm256_andnot_pd(a.on_axis, _mm256_mul_pd(dy, q)))));
         }
     }
 }
