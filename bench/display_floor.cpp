@@ -2,8 +2,15 @@
 // opens the same video mode and, every frame, pushes what the program pushes (the cleared
 // screen, then the page flip or the sprite-sized rectangles) with the same pacing, but steps
 // and draws nothing. The program's frame rate over this one's is how little its own work costs.
+//
+// With --blits as its first argument it also blits the sprites every frame, as the program
+// does, on the lattice's start layout: the program's frame rate over that one's is the cost of
+// its own work alone, the step and the lines.
+//
+// Usage: display_floor [--blits] [program arguments...]
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "SDL.h"
 #include "app.h"
@@ -16,6 +23,13 @@ int main(int argc, char *argv[])
         exit(1);
     }
     atexit(SDL_Quit);
+
+    const bool blits = argc > 1 && strcmp(argv[1], "--blits") == 0;
+    if (blits) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
 
     VideoRequest request;
     SDL_Surface *screen = OpenScreen(argc, argv, &request);
@@ -41,6 +55,8 @@ int main(int argc, char *argv[])
             SDL_Delay(kWarmUpDelayMs);
 
         SDL_FillRect(screen, nullptr, 0);
+        if (blits)
+            DrawSprites(screen);  // the same rectangles again
         PresentFrame(screen, count);
         ++frame_count;
     }

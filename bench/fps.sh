@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Measures how close the program's frame rate comes to the display path's own: runs the program
-# and bench/display_floor (the same video mode and pushes, nothing drawn) alternately, for
-# several rounds of a few seconds each, under SDL's dummy video driver and under a private
-# virtual X server, and prints for each the two frame rates and their ratio, each the median of
-# the rounds. Arguments are passed to both programs (default: the 640 x 480 default run).
+# Measures how close the program's frame rate comes to the display path's own: runs the program,
+# bench/display_floor (the same video mode and pushes, nothing drawn) and display_floor --blits
+# (the same, and SDL's sprite blits on the lattice's start layout) in turn, for several rounds
+# of a few seconds each, under SDL's dummy video driver and under a private virtual X server,
+# and prints for each the three frame rates and the program's ratio to each floor, each the
+# median of the rounds. The ratio to the floor with blits is the cost of the program's own
+# work alone: the step and the lines. Arguments are passed to all three (default: the
+# 640 x 480 default run).
 #
 # Usage: bench/fps.sh [program arguments...]
 # Environment: SPRINGS_FPS_ROUNDS (default 5), SPRINGS_FPS_SECONDS (default 3),
+#              SPRINGS_FPS_CPU (a core to pin the programs to with taskset; default none),
 #              SPRINGS_BUILD_PREFIX (where the build folder goes, as for scripts/test.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" test
 
 rounds=${SPRINGS_FPS_ROUNDS:-5}
+pin=""
+[ -n "${SPRINGS_FPS_CPU:-}" ] && pin="taskset -c $SPRINGS_FPS_CPU"
 seconds=${SPRINGS_FPS_SECONDS:-3}
 build="${SPRINGS_BUILD_PREFIX:-$root/}build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=OFF -DSPRINGS_BENCHMARKS=ON >/dev/null
@@ -32,7 +38,7 @@ trap cleanup EXIT
 measure() {
   local program=$1
   shift
-  (cd "$rundir" && exec "$build/$program" "$@" >"$rundir/out.txt" 2>&1) &
+  (cd "$rundir" && exec $pin "$build/$program" "$@" >"$rundir/out.txt" 2>&1) &
   local pid=$!
   sleep "$seconds"
   kill -TERM "$pid" 2>/dev/null || true
@@ -44,33 +50,50 @@ median() {
   sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# Prints one line: driver, median program rate, median floor rate, median of the round ratios.
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'
+}
+
+# Prints one line: driver, the median rates of the program, the floor and the floor with blits,
+# and the medians of the rounds' ratios of the program to each floor.
 compare() {
   local label=$1
   shift
-  local demo floor ratios="" demos="" floors=""
+  local demo floor blits demos="" floors="" blitses="" ratios="" blit_ratios=""
   for round in $(seq "$rounds"); do
-    # Every other round the floor goes first, so that a drift in the machine's load favours
-    # neither.
-    if [ $((round % 2)) -eq 1 ]; then
+    # The order turns every round, so that a drift in the machine's load favours none.
+    case $((round % 3)) in
+    1)
       demo=$(measure springs "$@")
       floor=$(measure display_floor "$@")
-    else
+      blits=$(measure display_floor --blits "$@")
+      ;;
+    2)
       floor=$(measure display_floor "$@")
+      blits=$(measure display_floor --blits "$@")
       demo=$(measure springs "$@")
-    fi
+      ;;
+    0)
+      blits=$(measure display_floor --blits "$@")
+      demo=$(measure springs "$@")
+      floor=$(measure display_floor "$@")
+      ;;
+    esac
     demos+="$demo"$'\n'
     floors+="$floor"$'\n'
-    ratios+="$(awk -v d="$demo" -v f="$floor" 'BEGIN { printf "%.4f", d / f }')"$'\n'
+    blitses+="$blits"$'\n'
+    ratios+="$(ratio "$demo" "$floor")"$'\n'
+    blit_ratios+="$(ratio "$demo" "$blits")"$'\n'
   done
-  printf '%-8s %12.2f %12.2f %8.3f\n' "$label" \
+  printf '%-8s %12.2f %12.2f %8.3f %14.2f %8.3f\n' "$label" \
     "$(printf '%s' "$demos" | median)" "$(printf '%s' "$floors" | median)" \
-    "$(printf '%s' "$ratios" | median)"
+    "$(printf '%s' "$ratios" | median)" "$(printf '%s' "$blitses" | median)" \
+    "$(printf '%s' "$blit_ratios" | median)"
 }
 
 echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds of $seconds s;" \
-  "arguments: ${*:-(none)}"
-printf '%-8s %12s %12s %8s\n' driver "program fps" "floor fps" ratio
+  "arguments: ${*:-(none)}${pin:+; pinned: $pin}"
+printf '%-8s %12s %12s %8s %14s %8s\n' driver "program fps" "floor fps" ratio "+ blits fps" ratio
 
 SDL_VIDEODRIVER=dummy compare dummy "$@"
 

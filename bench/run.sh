@@ -5,7 +5,8 @@
 # --benchmark_filter=DrawLine.
 #
 # Usage: bench/run.sh [benchmark arguments...]
-# Environment: SPRINGS_BENCH_REPETITIONS (default 5), SPRINGS_BUILD_PREFIX (as for
+# Environment: SPRINGS_BENCH_REPETITIONS (default 5), SPRINGS_BENCH_CPU (a core to pin the
+#              benchmarks to with taskset; default none), SPRINGS_BUILD_PREFIX (as for
 #              scripts/test.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,7 +18,9 @@ cmake --build "$build" -j "$(nproc)" --target springs_bench >/dev/null
 
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
-"$build/springs_bench" --benchmark_repetitions="${SPRINGS_BENCH_REPETITIONS:-5}" \
+pin=""
+[ -n "${SPRINGS_BENCH_CPU:-}" ] && pin="taskset -c $SPRINGS_BENCH_CPU"
+$pin "$build/springs_bench" --benchmark_repetitions="${SPRINGS_BENCH_REPETITIONS:-5}" \
   --benchmark_display_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json "$@"
 

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <set>
 #include <utility>
@@ -43,6 +44,15 @@ GuardedSurface MakeGuarded(int w, int h, int bpp)
     g.surface = SDL_CreateRGBSurfaceFrom(g.memory.data() + kGuardBytes, w, h, bpp * 8, pitch,
                                          RedMask(bpp), GreenMask(bpp), BlueMask(bpp), 0);
     return g;
+}
+
+// Sets every pixel back to 0, leaving the padding and the guard bands alone. (Not SDL_FillRect:
+// sdl12-compat's fill does not take a pitch that is no multiple of the pixel size.)
+void ClearGuarded(GuardedSurface &g)
+{
+    Uint8 *pixels = static_cast<Uint8 *>(g.surface->pixels);
+    for (int y = 0; y < g.surface->h; ++y)
+        std::memset(pixels + y * g.surface->pitch, 0, g.row_bytes);
 }
 
 void FreeGuarded(GuardedSurface &g)
@@ -181,6 +191,56 @@ TEST_P(EveryDepth, LinesPartlyOffTheSurfaceKeepTheirOnSurfacePixels)
         ASSERT_TRUE(GuardIntact(g));
         FreeGuarded(g);
     }
+}
+
+// Lines with both ends on the surface, long and short, steep, shallow and flat (a flat line is
+// filled a row's span at a time), plot exactly the analyser's pixels.
+TEST_P(EveryDepth, LinesOnTheSurfaceMatchThePlainAnalyser)
+{
+    const int w = 96, h = 72;
+    GuardedSurface g = MakeGuarded(w, h, GetParam());
+    std::mt19937 random(777);
+    std::uniform_int_distribution<int> x_end(0, w - 1), y_end(0, h - 1), pick(0, 3);
+    for (int i = 0; i < 1200; ++i) {
+        int x0 = x_end(random), y0 = y_end(random), x1 = x_end(random), y1 = y_end(random);
+        if (pick(random) == 0)
+            y1 = y0 + (y1 - y0) / 6;  // flat: four or more pixels per row
+        else if (pick(random) == 0)
+            x1 = x0 + (x1 - x0) / 6;  // steep and nearly vertical
+        SCOPED_TRACE(testing::Message() << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1
+                                        << ")");
+        ClearGuarded(g);
+        DrawLine(g.surface, x0, y0, x1, y1);
+        ASSERT_EQ(LitPixels(g), ReferenceLine(x0, y0, x1, y1));
+    }
+    EXPECT_TRUE(GuardIntact(g));
+    FreeGuarded(g);
+}
+
+// Long flat lines that cross the surface from far off it: the first pixel on the surface starts
+// anywhere in its row, so every row's end falls at another fraction of the slope.
+TEST_P(EveryDepth, LongFlatLinesAcrossTheSurfaceMatchThePlainAnalyser)
+{
+    const int w = 96, h = 72;
+    GuardedSurface g = MakeGuarded(w, h, GetParam());
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int> far(-3000, 3000), row(-10, h + 10), rise(-60, 60);
+    for (int i = 0; i < 1500; ++i) {
+        int x0 = far(random), y0 = row(random), x1 = far(random);
+        int y1 = y0 + rise(random) * (x1 - x0) / 3000 / 4;
+        if (i == 0) {
+            // A row on the surface ends on a whole step, 43120 / 784 = 55, where the product by
+            // the reciprocal falls just short of 55.
+            x0 = -1993, y0 = 24, x1 = 96, y1 = -1;
+        }
+        SCOPED_TRACE(testing::Message() << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1
+                                        << ")");
+        ClearGuarded(g);
+        DrawLine(g.surface, x0, y0, x1, y1);
+        ASSERT_EQ(LitPixels(g), OnSurface(ReferenceLine(x0, y0, x1, y1), w, h));
+    }
+    EXPECT_TRUE(GuardIntact(g));
+    FreeGuarded(g);
 }
 
 INSTANTIATE_TEST_SUITE_P(BytesPerPixel, EveryDepth, testing::Values(1, 2, 3, 4));

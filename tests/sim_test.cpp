@@ -1,8 +1,12 @@
 // The lattice: layout, springs, and the step, against figures worked out by hand.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <random>
 #include <vector>
 
 #include "spring_grid.h"
@@ -295,6 +299,166 @@ TEST(StepSprings, LongRunIsBitIdenticalAcrossBuilds)
         }
     }
     EXPECT_EQ(hash, 4191109592990026819u);
+}
+
+// --- The vector forms against the scalar one --------------------------------------------------
+
+// Everything a step reads or writes.
+struct Lattice {
+    SpringNode nodes[kNodeCount];
+    int read_slot, write_slot, gravity_x, gravity_y, numsprites;
+};
+
+Lattice SaveLattice()
+{
+    Lattice l;
+    std::memcpy(l.nodes, spring_nodes, sizeof spring_nodes);
+    l.read_slot = read_slot;
+    l.write_slot = write_slot;
+    l.gravity_x = gravity_x;
+    l.gravity_y = gravity_y;
+    l.numsprites = numsprites;
+    return l;
+}
+
+void RestoreLattice(const Lattice &l)
+{
+    std::memcpy(spring_nodes, l.nodes, sizeof spring_nodes);
+    read_slot = l.read_slot;
+    write_slot = l.write_slot;
+    gravity_x = l.gravity_x;
+    gravity_y = l.gravity_y;
+    numsprites = l.numsprites;
+}
+
+// The same float, bit for bit; any NaN matches any NaN (which NaN an operation returns is the
+// processor's choice, not the program's).
+bool SameFloat(float a, float b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The first difference between two lattices' bodies, or "" when there is none.
+std::string FirstDifference(const Lattice &a, const Lattice &b)
+{
+    for (int i = 0; i < kNodeCount; ++i) {
+        const SpringNode &p = a.nodes[i], &q = b.nodes[i];
+        const float pv[] = {p.x[0], p.x[1], p.y[0], p.y[1], p.vx, p.vy};
+        const float qv[] = {q.x[0], q.x[1], q.y[0], q.y[1], q.vx, q.vy};
+        const char *names[] = {"x[0]", "x[1]", "y[0]", "y[1]", "vx", "vy"};
+        for (int k = 0; k < 6; ++k)
+            if (!SameFloat(pv[k], qv[k]))
+                return testing::PrintToString(i) + "." + names[k] + ": " +
+                       testing::PrintToString(pv[k]) + " against " + testing::PrintToString(qv[k]);
+    }
+    if (a.read_slot != b.read_slot || a.write_slot != b.write_slot)
+        return "slots";
+    return "";
+}
+
+// A lattice disturbed in every way the step has a case for: ends on one axis or both (exact
+// copies of a coordinate), signed zeros, tiny and huge offsets, now and then a NaN or an
+// infinity, rest lengths of 0, negative or odd, springs removed and moved (an empty slot ends a
+// node's springs even when later slots are set), far ends that are not simulated, any body
+// count, gravity and bounds.
+void Disturb(std::mt19937 &random)
+{
+    std::uniform_int_distribution<int> size(1, 1500), pick(0, 99), node(0, kNodeCount - 1);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    const float odd_values[] = {0.0f, -0.0f, 1e-30f, -1e-40f, 3e37f, 0.5f, 40.0f,
+                                std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN()};
+    BuildSpringGrid(size(random), size(random));
+    read_slot = pick(random) % 2;
+    write_slot = 1 - read_slot;
+    for (SpringNode &n : spring_nodes) {
+        for (int s = 0; s < 2; ++s) {
+            const int kind = pick(random);
+            if (kind < 30)
+                n.x[s] += 30 * unit(random);
+            else if (kind < 32)
+                n.x[s] = odd_values[pick(random) % 9];
+            if (pick(random) < 30)
+                n.y[s] += 30 * unit(random);
+        }
+        if (pick(random) < 10)
+            n.x[read_slot] = spring_nodes[node(random)].x[read_slot];  // on a vertical line
+        if (pick(random) < 10)
+            n.y[read_slot] = spring_nodes[node(random)].y[read_slot];  // on a horizontal line
+        if (pick(random) < 3)
+            n.y[read_slot] = odd_values[pick(random) % 9];
+        n.vx = pick(random) < 5 ? odd_values[pick(random) % 7] : 50 * unit(random);
+        n.vy = 50 * unit(random);
+        for (int t = 0; t < kMaxSprings; ++t) {
+            const int kind = pick(random);
+            if (kind < 5)
+                n.neighbor[t] = nullptr;
+            else if (kind < 10)
+                n.neighbor[t] = &spring_nodes[node(random)];  // perhaps itself
+            if (pick(random) < 5)
+                n.rest_length[t] = odd_values[pick(random) % 9];
+            else if (pick(random) < 5)
+                n.rest_length[t] = -n.rest_length[t];
+        }
+    }
+    numsprites = pick(random) < 20 ? pick(random) - 10 : kNodeCount;
+    gravity_x = pick(random) % 21 - 10;
+    gravity_y = pick(random) % 21 - 10;
+}
+
+// Long runs from many disturbed lattices, each step taken by the scalar form and by every
+// vector form the build and the processor have, which must agree to the bit.
+TEST(StepSprings, VectorFormsMatchTheScalarForm)
+{
+    const StepForm forms[] = {StepForm::kSse2, StepForm::kAvx};
+    int compared = 0;
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> pick(0, 99);
+    for (int run = 0; run < 60; ++run) {
+        Disturb(random);
+        const int screen_w = pick(random) < 10 ? pick(random) : 640;
+        const int screen_h = pick(random) < 10 ? pick(random) : 480;
+        const int half = pick(random) < 10 ? pick(random) % 40 : 16;
+        for (int step = 0; step < 300; ++step) {
+            if (step % 50 == 0) {
+                gravity_x = pick(random) % 21 - 10;
+                gravity_y = pick(random) % 21 - 10;
+            }
+            const Lattice before = SaveLattice();
+            StepSpringsAs(StepForm::kScalar, screen_w, screen_h, half, half);
+            const Lattice expected = SaveLattice();
+            for (StepForm form : forms) {
+                if (!StepFormAvailable(form))
+                    continue;
+                RestoreLattice(before);
+                StepSpringsAs(form, screen_w, screen_h, half, half);
+                const std::string difference = FirstDifference(expected, SaveLattice());
+                ASSERT_EQ(difference, "") << "form " << static_cast<int>(form) << ", run " << run
+                                          << ", step " << step;
+                ++compared;
+            }
+            RestoreLattice(expected);
+        }
+    }
+    // A build for x86 has SSE2; elsewhere there is nothing to compare.
+#if defined(SPRINGS_HAVE_SSE2)
+    EXPECT_GT(compared, 0);
+#endif
+}
+
+// StepSprings is one of the forms: the same run gives the same lattice.
+TEST(StepSprings, IsTheFastestAvailableForm)
+{
+    std::mt19937 random(7);
+    Disturb(random);
+    const Lattice start = SaveLattice();
+    for (int step = 0; step < 100; ++step)
+        StepSprings(640, 480, 16, 16);
+    const Lattice fast = SaveLattice();
+    RestoreLattice(start);
+    for (int step = 0; step < 100; ++step)
+        StepSpringsAs(StepForm::kScalar, 640, 480, 16, 16);
+    EXPECT_EQ(FirstDifference(fast, SaveLattice()), "");
 }
 
 }  // namespace

@@ -30,19 +30,131 @@ inline void PutWhite(Uint8 *p)
     }
 }
 
-// One pixel per step along the major axis: offset moves by major_step bytes, and the minor
-// coordinate is the integer part of the accumulator, minor_unit bytes per unit. The caller has
-// clipped the run, so every pixel it reaches is on the surface. Unrolled, since a pass that
-// plots one pixel costs as much in loop control as in plotting.
+// The analyser's pixel loop. Step k's pixel is at offset + k * major_step bytes along the major
+// axis, and the minor coordinate is the integer part of the accumulator acc + k * acc_step, in
+// units of one pixel (Bpp bytes) for a steep line, of one row (pitch bytes) otherwise. The
+// caller has clipped the run, so every pixel it reaches is on the surface; count is at least 1.
+template <int Bpp, bool Steep>
+struct PixelLoop {
+    Uint8 *pixels;
+    ptrdiff_t major_step;
+    ptrdiff_t pitch;
+    int64_t acc_step;
+
+    void Plot(ptrdiff_t offset, int64_t acc) const
+    {
+        const ptrdiff_t minor_unit = Steep ? Bpp : pitch;
+        PutWhite<Bpp>(pixels + offset + static_cast<ptrdiff_t>(acc >> kFracBits) * minor_unit);
+    }
+
+    // One pointer that moves by major_step and one accumulator, as the analyser is written.
+    void PlotEight(ptrdiff_t offset, int64_t acc) const
+    {
+        Uint8 *p = pixels + offset;
+        const ptrdiff_t minor_unit = Steep ? Bpp : pitch;
+        const ptrdiff_t step = major_step;
+        for (int j = 0; j < 8; ++j) {
+            PutWhite<Bpp>(p + static_cast<ptrdiff_t>(acc >> kFracBits) * minor_unit);
+            p += step;
+            acc += acc_step;
+        }
+    }
+
+    // Eight pixels per pass, the last pass ending on the last pixel and so plotting again some
+    // of the pass before it: a loop that ends at an exact pixel count ends at a different point
+    // for almost every line, which the processor cannot foresee, and each such misprediction
+    // costs as much as a dozen pixels.
+    void Run(ptrdiff_t offset, int64_t acc, int64_t count) const
+    {
+        if (count < 8) {
+            for (; count > 0; --count) {
+                Plot(offset, acc);
+                offset += major_step;
+                acc += acc_step;
+            }
+            return;
+        }
+        const int64_t last = count - 8;
+        for (int64_t k = 0; k < last; k += 8) {
+            PlotEight(offset, acc);
+            offset += 8 * major_step;
+            acc += 8 * acc_step;
+        }
+        const int64_t back = (last + 7) / 8 * 8 - last;  // the last pass starts this far back
+        PlotEight(offset - back * major_step, acc - back * acc_step);
+    }
+};
+
 template <int Bpp>
-void RunLine(Uint8 *pixels, ptrdiff_t offset, ptrdiff_t major_step, ptrdiff_t minor_unit,
+void RunLine(bool steep, Uint8 *pixels, ptrdiff_t offset, ptrdiff_t major_step, ptrdiff_t pitch,
              int64_t acc, int64_t acc_step, int64_t count)
 {
-#pragma GCC unroll 4
-    for (; count > 0; --count) {
-        PutWhite<Bpp>(pixels + offset + static_cast<ptrdiff_t>(acc >> kFracBits) * minor_unit);
-        offset += major_step;
-        acc += acc_step;
+    if (steep)
+        PixelLoop<Bpp, true>{pixels, major_step, pitch, acc_step}.Run(offset, acc, count);
+    else
+        PixelLoop<Bpp, false>{pixels, major_step, pitch, acc_step}.Run(offset, acc, count);
+}
+
+// Sets n bytes from p on to 0xFF, which is white at every depth. A few stores of 16, 8, 4, 2
+// or 1 bytes, the last of each size overlapping the one before it, rather than a call.
+inline void FillWhite(Uint8 *p, size_t n)
+{
+    const uint64_t ones = ~uint64_t{0};
+    if (n >= 16) {
+        Uint8 *const last = p + n - 16;
+        for (; p < last; p += 16) {
+            std::memcpy(p, &ones, 8);
+            std::memcpy(p + 8, &ones, 8);
+        }
+        std::memcpy(last, &ones, 8);
+        std::memcpy(last + 8, &ones, 8);
+    } else if (n >= 8) {
+        std::memcpy(p, &ones, 8);
+        std::memcpy(p + n - 8, &ones, 8);
+    } else if (n >= 4) {
+        std::memcpy(p, &ones, 4);
+        std::memcpy(p + n - 4, &ones, 4);
+    } else if (n >= 2) {
+        std::memcpy(p, &ones, 2);
+        std::memcpy(p + n - 2, &ones, 2);
+    } else {
+        *p = 0xFF;
+    }
+}
+
+// The same pixels as RunLine for a line stepped along x, one row's span at a time: a shallow
+// line's pixels in one row are side by side in memory. offset is the first pixel's column in
+// bytes, direction +1 or -1 the way x goes, acc and acc_step the accumulator as for RunLine,
+// with |acc_step| < kFracUnit.
+//
+// Step k is in the accumulator's row m while acc + k * acc_step stays on m's side of the next
+// row's boundary. With frac the accumulator's fraction, that is k * |acc_step| <= num for
+// num = kFracUnit - 1 - frac going down the screen and num = frac going up, and each row after
+// the first allows kFracUnit more; so a row ends at step floor(num / |acc_step|). The quotient
+// is taken in double, by a reciprocal worked out once per line, and corrected to the exact
+// floor: num is below 2^48, so the product is off by far less than one step, and can only
+// fall short of a quotient that is a whole number.
+void RunSpans(Uint8 *pixels, ptrdiff_t offset, ptrdiff_t direction, ptrdiff_t pitch, int bpp,
+              int64_t acc, int64_t acc_step, int64_t count)
+{
+    Uint8 *row = pixels + static_cast<ptrdiff_t>(acc >> kFracBits) * pitch;
+    if (acc_step == 0) {
+        const ptrdiff_t first = direction > 0 ? offset : offset - (count - 1) * bpp;
+        FillWhite(row + first, static_cast<size_t>(count) * bpp);
+        return;
+    }
+    const int64_t frac = acc & (kFracUnit - 1);
+    const int64_t slope = acc_step > 0 ? acc_step : -acc_step;
+    const ptrdiff_t row_step = acc_step > 0 ? pitch : -pitch;
+    const double reciprocal = 1.0 / static_cast<double>(slope);
+    int64_t num = acc_step > 0 ? kFracUnit - 1 - frac : frac;
+    for (int64_t k = 0; k < count; num += kFracUnit, row += row_step) {
+        int64_t end = static_cast<int64_t>(static_cast<double>(num) * reciprocal);
+        end += (end + 1) * slope <= num;
+        end = end + 1 < count ? end + 1 : count;  // the first step of the next row
+        const ptrdiff_t first = direction > 0 ? offset + k * bpp : offset - (end - 1) * bpp;
+        FillWhite(row + first, static_cast<size_t>(end - k) * bpp);
+        k = end;
     }
 }
 
@@ -87,6 +199,34 @@ int64_t Abs(int64_t v)
     return v < 0 ? -v : v;
 }
 
+// A line with both ends on a surface of at most kShortSide pixels a side, in 32-bit arithmetic:
+// every coordinate, difference and accumulator value fits, so the pixels are those of the
+// general form below.
+constexpr int kShortSide = 32767;
+
+template <int Bpp>
+void DrawLineOnSurface(Uint8 *pixels, ptrdiff_t pitch, int x0, int y0, int x1, int y1)
+{
+    const int dx = x1 - x0;
+    const int dy = y1 - y0;
+    const int abs_dx = dx < 0 ? -dx : dx;
+    const int abs_dy = dy < 0 ? -dy : dy;
+    if (abs_dy > abs_dx) {
+        const int slope = dx * static_cast<int>(kFracUnit) / dy;
+        PixelLoop<Bpp, true>{pixels, dy > 0 ? pitch : -pitch, pitch, dy > 0 ? slope : -slope}.Run(
+            static_cast<ptrdiff_t>(y0) * pitch, int64_t{x0} * kFracUnit + kHalfPixel, abs_dy + 1);
+        return;
+    }
+    const int slope = dx == 0 ? 0 : dy * static_cast<int>(kFracUnit) / dx;
+    const int acc_step = dx > 0 ? slope : -slope;
+    const int64_t acc = int64_t{y0} * kFracUnit + kHalfPixel;
+    if (4 * (slope < 0 ? -slope : slope) <= kFracUnit)
+        RunSpans(pixels, ptrdiff_t{x0} * Bpp, dx >= 0 ? 1 : -1, pitch, Bpp, acc, acc_step, abs_dx + 1);
+    else
+        PixelLoop<Bpp, false>{pixels, dx > 0 ? Bpp : -Bpp, pitch, acc_step}.Run(ptrdiff_t{x0} * Bpp,
+                                                                              acc, abs_dx + 1);
+}
+
 }  // namespace
 
 void PlotPixel(SDL_Surface *surface, int x, int y)
@@ -116,6 +256,22 @@ void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1)
     if (bpp < 1 || bpp > 4 || !surface->pixels || surface->w <= 0 || surface->h <= 0)
         return;
 
+    // The usual case: both ends on a surface of ordinary size.
+    const unsigned w = static_cast<unsigned>(surface->w);
+    const unsigned h = static_cast<unsigned>(surface->h);
+    if (w <= kShortSide && h <= kShortSide && static_cast<unsigned>(x0) < w &&
+        static_cast<unsigned>(x1) < w && static_cast<unsigned>(y0) < h &&
+        static_cast<unsigned>(y1) < h) {
+        Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
+        switch (bpp) {
+        case 1: DrawLineOnSurface<1>(pixels, surface->pitch, x0, y0, x1, y1); break;
+        case 2: DrawLineOnSurface<2>(pixels, surface->pitch, x0, y0, x1, y1); break;
+        case 3: DrawLineOnSurface<3>(pixels, surface->pitch, x0, y0, x1, y1); break;
+        case 4: DrawLineOnSurface<4>(pixels, surface->pitch, x0, y0, x1, y1); break;
+        }
+        return;
+    }
+
     const int64_t dx = int64_t{x1} - x0;
     const int64_t dy = int64_t{y1} - y0;
     const bool steep = Abs(dy) > Abs(dx);
@@ -126,7 +282,6 @@ void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1)
     const int64_t major_size = steep ? surface->h : surface->w;
     const int64_t minor_size = steep ? surface->w : surface->h;
     const ptrdiff_t major_unit = steep ? surface->pitch : bpp;
-    const ptrdiff_t minor_unit = steep ? bpp : surface->pitch;
 
     // The slope truncates toward zero; a backward line subtracts it instead of adding it.
     const int64_t slope = major == 0 ? 0 : minor * kFracUnit / major;
@@ -149,10 +304,17 @@ void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1)
     const ptrdiff_t major_step = static_cast<ptrdiff_t>(direction) * major_unit;
     const int64_t acc = acc_start + lo * acc_step;
     const int64_t count = hi - lo + 1;
+    // A flat line's rows hold spans of four pixels or more: filling each span at once costs
+    // less than plotting its pixels.
+    if (!steep && 4 * Abs(slope) <= kFracUnit) {
+        RunSpans(pixels, offset, direction, surface->pitch, bpp, acc, acc_step, count);
+        return;
+    }
+    const ptrdiff_t pitch = surface->pitch;
     switch (bpp) {
-    case 1: RunLine<1>(pixels, offset, major_step, minor_unit, acc, acc_step, count); break;
-    case 2: RunLine<2>(pixels, offset, major_step, minor_unit, acc, acc_step, count); break;
-    case 3: RunLine<3>(pixels, offset, major_step, minor_unit, acc, acc_step, count); break;
-    case 4: RunLine<4>(pixels, offset, major_step, minor_unit, acc, acc_step, count); break;
+    case 1: RunLine<1>(steep, pixels, offset, major_step, pitch, acc, acc_step, count); break;
+    case 2: RunLine<2>(steep, pixels, offset, major_step, pitch, acc, acc_step, count); break;
+    case 3: RunLine<3>(steep, pixels, offset, major_step, pitch, acc, acc_step, count); break;
+    case 4: RunLine<4>(steep, pixels, offset, major_step, pitch, acc, acc_step, count); break;
     }
 }

@@ -6,6 +6,13 @@
 
 #include <climits>
 
+// The x86 vector unit, which every x86-64 processor has (an emulation of it elsewhere, as a
+// compiler for the web offers, is not relied on).
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define SPRINGS_HAVE_SSE2 1
+#include <emmintrin.h>
+#endif
+
 // Lattice shape: 7 rows of 7 nodes, 40 pixels apart.
 constexpr int kGridSide = 7;
 constexpr int kNodeCount = kGridSide * kGridSide;  // 49: the table size, the largest body count
@@ -55,13 +62,23 @@ extern int numsprites;
 int SimulatedNodeCount();
 
 // Float or double to int, truncating toward zero; values past the int range saturate and NaN
-// gives 0, where a plain conversion would be undefined. Inline and free of branches: the force
-// sums of the step pass through it after every spring.
+// gives 0, where a plain conversion would be undefined. Inline, and on SSE2 targets free of
+// branches (a maximum, a minimum and a mask; compilers turn the plain form's tests into jumps):
+// the lines' ends pass through it, and the scalar step's force sums after every spring.
 inline int TruncateToInt(double value)
 {
+#if defined(SPRINGS_HAVE_SSE2)
+    const __m128d v = _mm_set_sd(value);
+    // max_sd(a, b) is a > b ? a : b and min_sd(a, b) is a < b ? a : b, so NaN passes both to
+    // the mask, as it passes the plain form's tests.
+    __m128d clamped = _mm_max_sd(_mm_set_sd(INT_MIN), v);
+    clamped = _mm_min_sd(_mm_set_sd(INT_MAX), clamped);
+    return _mm_cvttsd_si32(_mm_and_pd(clamped, _mm_cmpord_sd(v, v)));
+#else
     double clamped = value < INT_MIN ? INT_MIN : value;
     clamped = clamped > INT_MAX ? INT_MAX : clamped;
     return static_cast<int>(value == value ? clamped : 0.0);
+#endif
 }
 
 // Lays out all 49 nodes for a window of width x height and joins them. Called once at start-up
@@ -70,6 +87,19 @@ void BuildSpringGrid(int width, int height);
 
 // Advances every simulated body by one time step and keeps it inside the screen, then swaps
 // the slots. Called once per frame with the screen's actual size and the sprite's half sizes.
+// Uses the fastest of the forms below that this build and this processor have.
 void StepSprings(int screen_w, int screen_h, int half_w, int half_h);
+
+// The forms of the step. All give bit-identical results: the same roundings in the same order
+// for every body. The scalar form is the reference, spring by spring as the step is written
+// down; the vector forms work out every spring's pull side by side, then sum the pulls of
+// several bodies at once (2 bodies with SSE2, 4 with AVX).
+enum class StepForm { kScalar, kSse2, kAvx };
+
+// Whether this build and this processor can run the form.
+bool StepFormAvailable(StepForm form);
+
+// StepSprings in the given form, which must be available. For tests and benchmarks.
+void StepSpringsAs(StepForm form, int screen_w, int screen_h, int half_w, int half_h);
 
 #endif

@@ -1,12 +1,30 @@
-// One integration step of the lattice.
+// One integration step of the lattice, in a scalar form and in vector forms.
 //
 // The results are bit-exact by design, so the precision of every value below is deliberate:
 // the arithmetic is double, and only dy, uy, f and the stored velocities and positions are
 // rounded to float where they are formed. The build keeps the compiler from fusing a multiply
 // and an add (-ffp-contract=off), which would change the last bits.
+//
+// The vector forms do exactly the scalar form's operations, in another order across springs
+// and bodies but never within one body: a body's force sums chain from spring to spring through
+// their truncations, but the bodies are independent, and everything before the sums (the
+// difference of the ends, the length, the unit vector, the pull) depends on one spring alone.
+// IEEE square root and division are correctly rounded in vector form too, and the axis cases
+// are blended from the values the scalar form computes for them. A test runs every form against
+// the scalar one over long runs and compares the results bit for bit.
 #include "spring_grid.h"
 
 #include <cmath>
+
+// The vector forms are for x86; any other target has the scalar form alone. AVX is chosen at
+// run time, which GCC and Clang can do.
+#if defined(SPRINGS_HAVE_SSE2)
+#define SPRINGS_STEP_SSE2 1
+#include <immintrin.h>
+#if defined(__GNUC__)
+#define SPRINGS_STEP_AVX 1
+#endif
+#endif
 
 namespace {
 
@@ -21,93 +39,559 @@ constexpr double kGravityUnit = 0.1;   // velocity gained per step per unit of g
 // step, and each mispredicted branch stalls the loop behind a square root and a division.
 constexpr double kOffsetIfStretched[2] = {kForceOffset, -kForceOffset};
 
+// What every body's move needs: the slots, the gravity as velocity per step, the bounds.
+struct MoveSettings {
+    int r, w;
+    double gx, gy;
+    // Bounds on a body's centre; they cross when the screen is smaller than the sprite, and
+    // then the right and lower bounds win, since they are applied last.
+    double min_x, max_x, min_y, max_y;
+};
+
+MoveSettings SettingsFor(int screen_w, int screen_h, int half_w, int half_h)
+{
+    MoveSettings m;
+    m.r = read_slot;
+    m.w = write_slot;
+    m.gx = gravity_x * kGravityUnit;
+    m.gy = gravity_y * kGravityUnit;
+    m.min_x = half_w;
+    m.max_x = static_cast<double>(screen_w) - half_w;
+    m.min_y = half_h;
+    m.max_y = static_cast<double>(screen_h) - half_h;
+    return m;
+}
+
+// The force sums of one body, spring by spring: the reference form of the step.
+void SumForces(const SpringNode &n, int r, int *force_x, int *force_y)
+{
+    // Unit mass: the force sums are accelerations. They are integers and are truncated after
+    // every spring, so a contribution that leaves the running sum between -1 and 1 is lost.
+    int fx = 0;
+    int fy = 0;
+    for (int t = 0; t < kMaxSprings && n.neighbor[t]; ++t) {
+        const SpringNode &l = *n.neighbor[t];
+        const double dx = static_cast<double>(l.x[r]) - n.x[r];
+        const float dy = static_cast<float>(static_cast<double>(l.y[r]) - n.y[r]);
+
+        // Springs along an axis, and coincident ends, need no square root.
+        double d, ux;
+        float uy;
+        if (dx == 0 && dy == 0) {
+            d = 0;
+            ux = 0;
+            uy = 0;
+        } else if (dx == 0) {
+            d = std::fabs(static_cast<double>(dy));
+            ux = 0;
+            uy = static_cast<float>(dy / d);
+        } else if (dy == 0) {
+            d = std::fabs(dx);
+            ux = dx / d;
+            uy = 0;
+        } else {
+            // The distance must be double: a diagonal at its start length exceeds its float
+            // rest length by about 1.4e-8, which makes the diagonals push; a float distance
+            // would make them pull.
+            d = std::sqrt(dx * dx + static_cast<double>(dy) * dy);
+            const double k = 1 / d;
+            ux = dx * k;
+            uy = static_cast<float>(dy * k);
+        }
+
+        const double s = (d - n.rest_length[t]) * kStiffness;
+        // A spring at its rest length (s = 0) still pulls with the full offset.
+        const float f = static_cast<float>(s + kOffsetIfStretched[s > 0]);
+        fx = TruncateToInt(f * ux + fx);
+        fy = TruncateToInt(static_cast<double>(f) * uy + fy);
+    }
+    *force_x = fx;
+    *force_y = fy;
+}
+
+// A body's new velocity and position from its force sums, kept inside the bounds.
+inline void MoveBody(SpringNode &n, int fx, int fy, const MoveSettings &m)
+{
+    const int r = m.r;
+    const int w = m.w;
+    const double vx = (fx * static_cast<double>(kTimeStep) + n.vx) + m.gx;
+    n.vx = static_cast<float>(vx);
+    n.vy = static_cast<float>((fy * static_cast<double>(kTimeStep) + n.vy) + m.gy);
+    // The horizontal move uses the velocity before its rounding to float, the vertical one
+    // the rounded velocity.
+    n.x[w] = static_cast<float>(n.x[r] + vx * kTimeStep);
+    n.y[w] = static_cast<float>(n.y[r] + static_cast<double>(n.vy) * kTimeStep);
+
+    // Strict comparisons: a body exactly on a bound keeps its velocity.
+    if (n.x[w] < m.min_x) {
+        n.x[w] = static_cast<float>(m.min_x);
+        n.vx = 0;
+    }
+    if (n.x[w] > m.max_x) {
+        n.x[w] = static_cast<float>(m.max_x);
+        n.vx = 0;
+    }
+    if (n.y[w] < m.min_y) {
+        n.y[w] = static_cast<float>(m.min_y);
+        n.vy = 0;
+    }
+    if (n.y[w] > m.max_y) {
+        n.y[w] = static_cast<float>(m.max_y);
+        n.vy = 0;
+    }
+}
+
+void StepScalar(const MoveSettings &m)
+{
+    const int count = SimulatedNodeCount();
+    for (int i = 0; i < count; ++i) {
+        int fx, fy;
+        SumForces(spring_nodes[i], m.r, &fx, &fy);
+        MoveBody(spring_nodes[i], fx, fy, m);
+    }
+}
+
+#if defined(SPRINGS_STEP_SSE2)
+
+// --- The vector forms -------------------------------------------------------------------------
+//
+// Each lane of a vector is one body. Its springs are taken in slot order, so its force sums
+// chain exactly as in SumForces, and its move is MoveBody's. The work is split into passes
+// over all bodies, so that no pass waits long on another's results:
+//   1. copy in (scalar): each spring's dx, dy and rest length, and each body's state;
+//   2. lengths: d and the unit vector of each spring (the square roots and divisions are the
+//      slowest operations, and little in this pass waits for them);
+//   3. pulls: f * ux and f * uy of each spring;
+//   4. sums and moves, and copying the results back out (scalar).
+// The step reads only the read slot and writes only the write slot and the velocities, so
+// taking all the springs before any move changes nothing.
+
+// Bodies per lane table: the node table rounded up to whole groups of 4.
+constexpr int kBodyLanes = (kNodeCount + 3) / 4 * 4;
+constexpr int kSlotLanes = kMaxSprings * kBodyLanes;
+
+// Body i's state and number of springs, at i.
+alignas(32) float own_x[kBodyLanes];
+alignas(32) float own_y[kBodyLanes];
+alignas(32) float own_vx[kBodyLanes];
+alignas(32) float own_vy[kBodyLanes];
+alignas(32) double own_springs[kBodyLanes];
+// Slot t of body i, at t * kBodyLanes + i: dx, dy (rounded to float), the rest length, d, the
+// unit vector (uy rounded to float), the pull. Slots from the first empty one on hold whatever
+// an earlier step left; their pulls are masked to +0, which leaves any integer sum as it is.
+alignas(32) double spring_dx[kSlotLanes];
+alignas(32) double spring_dy[kSlotLanes];
+alignas(32) double spring_rest[kSlotLanes];
+alignas(32) double spring_d[kSlotLanes];
+alignas(32) double spring_ux[kSlotLanes];
+alignas(32) double spring_uy[kSlotLanes];
+alignas(32) double pull_x[kSlotLanes];
+alignas(32) double pull_y[kSlotLanes];
+// The running force sums of body i, at i.
+alignas(32) double sum_x[kBodyLanes];
+alignas(32) double sum_y[kBodyLanes];
+// The results, copied back to the nodes.
+alignas(32) float new_x[kBodyLanes];
+alignas(32) float new_y[kBodyLanes];
+alignas(32) float new_vx[kBodyLanes];
+alignas(32) float new_vy[kBodyLanes];
+
+// dx and dy as SumForces forms them.
+void CopyIntoLanes(int count, int r)
+{
+    for (int i = 0; i < count; ++i) {
+        const SpringNode &n = spring_nodes[i];
+        own_x[i] = n.x[r];
+        own_y[i] = n.y[r];
+        own_vx[i] = n.vx;
+        own_vy[i] = n.vy;
+        int t = 0;
+        for (; t < kMaxSprings && n.neighbor[t]; ++t) {
+            const SpringNode &l = *n.neighbor[t];
+            const int j = t * kBodyLanes + i;
+            spring_dx[j] = static_cast<double>(l.x[r]) - n.x[r];
+            spring_dy[j] = static_cast<float>(static_cast<double>(l.y[r]) - n.y[r]);
+            spring_rest[j] = n.rest_length[t];
+        }
+        own_springs[i] = t;
+    }
+}
+
+void CopyOutOfLanes(int count, int w)
+{
+    for (int i = 0; i < count; ++i) {
+        SpringNode &n = spring_nodes[i];
+        n.x[w] = new_x[i];
+        n.y[w] = new_y[i];
+        n.vx = new_vx[i];
+        n.vy = new_vy[i];
+    }
+}
+
+// --- SSE2: two bodies at a time. Masks select by and, and-not and or.
+
+inline __m128d SelectSse2(__m128d mask, __m128d if_set, __m128d if_clear)
+{
+    return _mm_or_pd(_mm_and_pd(mask, if_set), _mm_andnot_pd(mask, if_clear));
+}
+
+inline __m128d LoadFloatsSse2(const float *p)
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))));
+}
+
+inline void StoreFloatsSse2(float *p, __m128d v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm_castps_si128(_mm_cvtpd_ps(v)));
+}
+
+inline __m128d RoundToFloatSse2(__m128d v)
+{
+    return _mm_cvtps_pd(_mm_cvtpd_ps(v));
+}
+
+// The axis cases of SumForces, as masks: dy == 0 with dx != 0, dx == 0 with dy != 0, and
+// either, and the one of dx and dy that is not 0 (0 when both are, and off the axes). The
+// first two lie inside the third, so a value for them and one for the rest combine by or.
+struct AxesSse2 {
+    __m128d x_only, y_only, on_axis, along;
+};
+
+inline AxesSse2 AxesOfSse2(__m128d dx, __m128d dy)
+{
+    const __m128d on_y_axis = _mm_cmpeq_pd(dx, _mm_setzero_pd());
+    const __m128d on_x_axis = _mm_cmpeq_pd(dy, _mm_setzero_pd());
+    AxesSse2 a;
+    a.x_only = _mm_andnot_pd(on_y_axis, on_x_axis);
+    a.y_only = _mm_andnot_pd(on_x_axis, on_y_axis);
+    a.on_axis = _mm_or_pd(on_y_axis, on_x_axis);
+    a.along = _mm_or_pd(_mm_and_pd(a.x_only, dx), _mm_and_pd(a.y_only, dy));
+    return a;
+}
+
+// Lane by lane, SumForces's d and unit vector, from the values it computes in each case: d is
+// |dx|, |dy| or 0 on an axis and the square root elsewhere, and the one division is dx / d or
+// dy / d on an axis (the unit vector's one part that is not 0) and 1 / d elsewhere. (dx / |dx|
+// is +-1 for finite dx, but dx * (1 / |dx|) need not be.)
+void LengthsSse2(int count)
+{
+    for (int t = 0; t < kMaxSprings; ++t) {
+        for (int i = 0; i < count; i += 2) {
+            const int j = t * kBodyLanes + i;
+            const __m128d dx = _mm_load_pd(spring_dx + j);
+            const __m128d dy = _mm_load_pd(spring_dy + j);
+            const AxesSse2 a = AxesOfSse2(dx, dy);
+            const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+            const __m128d d = _mm_or_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), a.along),
+                                        _mm_andnot_pd(a.on_axis, root));
+            const __m128d q =
+                _mm_div_pd(_mm_or_pd(a.along, _mm_andnot_pd(a.on_axis, _mm_set1_pd(1.0))), d);
+            _mm_store_pd(spring_d + j, d);
+            _mm_store_pd(spring_ux + j, _mm_or_pd(_mm_and_pd(a.x_only, q),
+                                                  _mm_andnot_pd(a.on_axis, _mm_mul_pd(dx, q))));
+            _mm_store_pd(spring_uy + j,
+                         RoundToFloatSse2(_mm_or_pd(_mm_and_pd(a.y_only, q),
+                                                    _mm_andnot_pd(a.on_axis, _mm_mul_pd(dy, q)))));
+        }
+    }
+}
+
+// Lane by lane, the rest of SumForces's arithmetic up to the pull f * (ux, uy).
+void PullsSse2(int count)
+{
+    const __m128d zero = _mm_setzero_pd();
+    for (int i = 0; i < count; i += 2) {
+        const __m128d springs = _mm_load_pd(own_springs + i);
+        for (int t = 0; t < kMaxSprings; ++t) {
+            const int j = t * kBodyLanes + i;
+            const __m128d s = _mm_mul_pd(
+                _mm_sub_pd(_mm_load_pd(spring_d + j), _mm_load_pd(spring_rest + j)),
+                _mm_set1_pd(kStiffness));
+            const __m128d offset = SelectSse2(_mm_cmpgt_pd(s, zero), _mm_set1_pd(-kForceOffset),
+                                              _mm_set1_pd(kForceOffset));
+            const __m128d f = RoundToFloatSse2(_mm_add_pd(s, offset));
+            const __m128d present = _mm_cmplt_pd(_mm_set1_pd(t), springs);
+            _mm_store_pd(pull_x + j, _mm_and_pd(present, _mm_mul_pd(f, _mm_load_pd(spring_ux + j))));
+            _mm_store_pd(pull_y + j, _mm_and_pd(present, _mm_mul_pd(f, _mm_load_pd(spring_uy + j))));
+        }
+    }
+}
+
+// TruncateToInt(pull + sum), lane by lane; the sum is kept in double, where it is exact.
+inline __m128d TruncatedSumSse2(__m128d pull, __m128d sum)
+{
+    const __m128d v = _mm_add_pd(pull, sum);
+    __m128d clamped = _mm_max_pd(_mm_set1_pd(INT_MIN), v);
+    clamped = _mm_min_pd(_mm_set1_pd(INT_MAX), clamped);
+    clamped = _mm_and_pd(clamped, _mm_cmpord_pd(v, v));
+    return _mm_cvtepi32_pd(_mm_cvttpd_epi32(clamped));
+}
+
+// MoveBody, lane by lane, from the force sums.
+inline void MoveSse2(int i, __m128d fx, __m128d fy, const MoveSettings &m)
+{
+    const __m128d dt = _mm_set1_pd(kTimeStep);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d vx = _mm_add_pd(_mm_add_pd(_mm_mul_pd(fx, dt), LoadFloatsSse2(own_vx + i)),
+                                  _mm_set1_pd(m.gx));
+    __m128d nvx = RoundToFloatSse2(vx);
+    __m128d nvy = RoundToFloatSse2(
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(fy, dt), LoadFloatsSse2(own_vy + i)), _mm_set1_pd(m.gy)));
+    __m128d nx = RoundToFloatSse2(_mm_add_pd(LoadFloatsSse2(own_x + i), _mm_mul_pd(vx, dt)));
+    __m128d ny = RoundToFloatSse2(_mm_add_pd(LoadFloatsSse2(own_y + i), _mm_mul_pd(nvy, dt)));
+
+    __m128d past = _mm_cmplt_pd(nx, _mm_set1_pd(m.min_x));
+    nx = SelectSse2(past, _mm_set1_pd(static_cast<float>(m.min_x)), nx);
+    nvx = SelectSse2(past, zero, nvx);
+    past = _mm_cmpgt_pd(nx, _mm_set1_pd(m.max_x));
+    nx = SelectSse2(past, _mm_set1_pd(static_cast<float>(m.max_x)), nx);
+    nvx = SelectSse2(past, zero, nvx);
+    past = _mm_cmplt_pd(ny, _mm_set1_pd(m.min_y));
+    ny = SelectSse2(past, _mm_set1_pd(static_cast<float>(m.min_y)), ny);
+    nvy = SelectSse2(past, zero, nvy);
+    past = _mm_cmpgt_pd(ny, _mm_set1_pd(m.max_y));
+    ny = SelectSse2(past, _mm_set1_pd(static_cast<float>(m.max_y)), ny);
+    nvy = SelectSse2(past, zero, nvy);
+
+    StoreFloatsSse2(new_x + i, nx);
+    StoreFloatsSse2(new_y + i, ny);
+    StoreFloatsSse2(new_vx + i, nvx);
+    StoreFloatsSse2(new_vy + i, nvy);
+}
+
+// Slot by slot over all bodies, so that the chains of different bodies overlap.
+void SumsAndMovesSse2(int count, const MoveSettings &m)
+{
+    for (int i = 0; i < count; i += 2) {
+        _mm_store_pd(sum_x + i, _mm_setzero_pd());
+        _mm_store_pd(sum_y + i, _mm_setzero_pd());
+    }
+    for (int t = 0; t < kMaxSprings; ++t) {
+        for (int i = 0; i < count; i += 2) {
+            const int j = t * kBodyLanes + i;
+            _mm_store_pd(sum_x + i, TruncatedSumSse2(_mm_load_pd(pull_x + j), _mm_load_pd(sum_x + i)));
+            _mm_store_pd(sum_y + i, TruncatedSumSse2(_mm_load_pd(pull_y + j), _mm_load_pd(sum_y + i)));
+        }
+    }
+    for (int i = 0; i < count; i += 2)
+        MoveSse2(i, _mm_load_pd(sum_x + i), _mm_load_pd(sum_y + i), m);
+}
+
+void StepSse2(const MoveSettings &m)
+{
+    const int count = SimulatedNodeCount();
+    CopyIntoLanes(count, m.r);
+    LengthsSse2(count);
+    PullsSse2(count);
+    SumsAndMovesSse2(count, m);
+    CopyOutOfLanes(count, m.w);
+}
+
+#if defined(SPRINGS_STEP_AVX)
+
+// --- AVX: four bodies at a time, the same operations as the SSE2 form. The processor is asked
+// at run time, since a build for the baseline processor has no AVX.
+#define SPRINGS_AVX __attribute__((target("avx")))
+
+SPRINGS_AVX inline __m256d SelectAvx(__m256d mask, __m256d if_set, __m256d if_clear)
+{
+    return _mm256_or_pd(_mm256_and_pd(mask, if_set), _mm256_andnot_pd(mask, if_clear));
+}
+
+SPRINGS_AVX inline __m256d LoadFloatsAvx(const float *p)
+{
+    return _mm256_cvtps_pd(_mm_load_ps(p));
+}
+
+SPRINGS_AVX inline void StoreFloatsAvx(float *p, __m256d v)
+{
+    _mm_store_ps(p, _mm256_cvtpd_ps(v));
+}
+
+SPRINGS_AVX inline __m256d RoundToFloatAvx(__m256d v)
+{
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(v));
+}
+
+struct AxesAvx {
+    __m256d x_only, y_only, on_axis, along;
+};
+
+SPRINGS_AVX inline AxesAvx AxesOfAvx(__m256d dx, __m256d dy)
+{
+    const __m256d on_y_axis = _mm256_cmp_pd(dx, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    const __m256d on_x_axis = _mm256_cmp_pd(dy, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    AxesAvx a;
+    a.x_only = _mm256_andnot_pd(on_y_axis, on_x_axis);
+    a.y_only = _mm256_andnot_pd(on_x_axis, on_y_axis);
+    a.on_axis = _mm256_or_pd(on_y_axis, on_x_axis);
+    a.along = _mm256_or_pd(_mm256_and_pd(a.x_only, dx), _mm256_and_pd(a.y_only, dy));
+    return a;
+}
+
+SPRINGS_AVX void LengthsAvx(int count)
+{
+    for (int t = 0; t < kMaxSprings; ++t) {
+        for (int i = 0; i < count; i += 4) {
+            const int j = t * kBodyLanes + i;
+            const __m256d dx = _mm256_load_pd(spring_dx + j);
+            const __m256d dy = _mm256_load_pd(spring_dy + j);
+            const AxesAvx a = AxesOfAvx(dx, dy);
+            const __m256d root =
+                _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
+            const __m256d d = _mm256_or_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.along),
+                                           _mm256_andnot_pd(a.on_axis, root));
+            const __m256d q = _mm256_div_pd(
+                _mm256_or_pd(a.along, _mm256_andnot_pd(a.on_axis, _mm256_set1_pd(1.0))), d);
+            _mm256_store_pd(spring_d + j, d);
+            _mm256_store_pd(spring_ux + j,
+                            _mm256_or_pd(_mm256_and_pd(a.x_only, q),
+                                         _mm256_andnot_pd(a.on_axis, _mm256_mul_pd(dx, q))));
+            _mm256_store_pd(spring_uy + j, RoundToFloatAvx(_mm256_or_pd(
+                                               _mm256_and_pd(a.y_only, q),
+                                               _mm256_andnot_pd(a.on_axis, _mm256_mul_pd(dy, q)))));
+        }
+    }
+}
+
+SPRINGS_AVX void PullsAvx(int count)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    for (int i = 0; i < count; i += 4) {
+        const __m256d springs = _mm256_load_pd(own_springs + i);
+        for (int t = 0; t < kMaxSprings; ++t) {
+            const int j = t * kBodyLanes + i;
+            const __m256d s = _mm256_mul_pd(
+                _mm256_sub_pd(_mm256_load_pd(spring_d + j), _mm256_load_pd(spring_rest + j)),
+                _mm256_set1_pd(kStiffness));
+            const __m256d offset = SelectAvx(_mm256_cmp_pd(s, zero, _CMP_GT_OQ),
+                                             _mm256_set1_pd(-kForceOffset),
+                                             _mm256_set1_pd(kForceOffset));
+            const __m256d f = RoundToFloatAvx(_mm256_add_pd(s, offset));
+            const __m256d present = _mm256_cmp_pd(_mm256_set1_pd(t), springs, _CMP_LT_OQ);
+            _mm256_store_pd(pull_x + j,
+                            _mm256_and_pd(present, _mm256_mul_pd(f, _mm256_load_pd(spring_ux + j))));
+            _mm256_store_pd(pull_y + j,
+                            _mm256_and_pd(present, _mm256_mul_pd(f, _mm256_load_pd(spring_uy + j))));
+        }
+    }
+}
+
+// Rounding toward zero in place of the conversion to int and back: for a value already
+// clamped to the int range both give the same integer (the sign of a zero may differ, which
+// no later sum sees), and the rounding takes half as long.
+SPRINGS_AVX inline __m256d TruncatedSumAvx(__m256d pull, __m256d sum)
+{
+    const __m256d v = _mm256_add_pd(pull, sum);
+    __m256d clamped = _mm256_max_pd(_mm256_set1_pd(INT_MIN), v);
+    clamped = _mm256_min_pd(_mm256_set1_pd(INT_MAX), clamped);
+    clamped = _mm256_and_pd(clamped, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
+    return _mm256_round_pd(clamped, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+SPRINGS_AVX inline void MoveAvx(int i, __m256d fx, __m256d fy, const MoveSettings &m)
+{
+    const __m256d dt = _mm256_set1_pd(kTimeStep);
+    const __m256d zero = _mm256_setzero_pd();
+    // A sum of -0 (see TruncatedSumAvx) gives the same velocity as SumForces's int 0: the
+    // gravity term added last is +0 or not 0, and either way the sign of the zero is gone.
+    const __m256d vx = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(fx, dt), LoadFloatsAvx(own_vx + i)), _mm256_set1_pd(m.gx));
+    __m256d nvx = RoundToFloatAvx(vx);
+    __m256d nvy = RoundToFloatAvx(_mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(fy, dt), LoadFloatsAvx(own_vy + i)), _mm256_set1_pd(m.gy)));
+    __m256d nx = RoundToFloatAvx(_mm256_add_pd(LoadFloatsAvx(own_x + i), _mm256_mul_pd(vx, dt)));
+    __m256d ny = RoundToFloatAvx(_mm256_add_pd(LoadFloatsAvx(own_y + i), _mm256_mul_pd(nvy, dt)));
+
+    __m256d past = _mm256_cmp_pd(nx, _mm256_set1_pd(m.min_x), _CMP_LT_OQ);
+    nx = SelectAvx(past, _mm256_set1_pd(static_cast<float>(m.min_x)), nx);
+    nvx = SelectAvx(past, zero, nvx);
+    past = _mm256_cmp_pd(nx, _mm256_set1_pd(m.max_x), _CMP_GT_OQ);
+    nx = SelectAvx(past, _mm256_set1_pd(static_cast<float>(m.max_x)), nx);
+    nvx = SelectAvx(past, zero, nvx);
+    past = _mm256_cmp_pd(ny, _mm256_set1_pd(m.min_y), _CMP_LT_OQ);
+    ny = SelectAvx(past, _mm256_set1_pd(static_cast<float>(m.min_y)), ny);
+    nvy = SelectAvx(past, zero, nvy);
+    past = _mm256_cmp_pd(ny, _mm256_set1_pd(m.max_y), _CMP_GT_OQ);
+    ny = SelectAvx(past, _mm256_set1_pd(static_cast<float>(m.max_y)), ny);
+    nvy = SelectAvx(past, zero, nvy);
+
+    StoreFloatsAvx(new_x + i, nx);
+    StoreFloatsAvx(new_y + i, ny);
+    StoreFloatsAvx(new_vx + i, nvx);
+    StoreFloatsAvx(new_vy + i, nvy);
+}
+
+SPRINGS_AVX void SumsAndMovesAvx(int count, const MoveSettings &m)
+{
+    for (int i = 0; i < count; i += 4) {
+        _mm256_store_pd(sum_x + i, _mm256_setzero_pd());
+        _mm256_store_pd(sum_y + i, _mm256_setzero_pd());
+    }
+    for (int t = 0; t < kMaxSprings; ++t) {
+        for (int i = 0; i < count; i += 4) {
+            const int j = t * kBodyLanes + i;
+            _mm256_store_pd(sum_x + i, TruncatedSumAvx(_mm256_load_pd(pull_x + j),
+                                                       _mm256_load_pd(sum_x + i)));
+            _mm256_store_pd(sum_y + i, TruncatedSumAvx(_mm256_load_pd(pull_y + j),
+                                                       _mm256_load_pd(sum_y + i)));
+        }
+    }
+    for (int i = 0; i < count; i += 4)
+        MoveAvx(i, _mm256_load_pd(sum_x + i), _mm256_load_pd(sum_y + i), m);
+}
+
+void StepAvx(const MoveSettings &m)
+{
+    const int count = SimulatedNodeCount();
+    CopyIntoLanes(count, m.r);
+    LengthsAvx(count);
+    PullsAvx(count);
+    SumsAndMovesAvx(count, m);
+    CopyOutOfLanes(count, m.w);
+}
+
+#endif  // SPRINGS_STEP_AVX
+
+#endif  // SPRINGS_STEP_SSE2
+
 }  // namespace
+
+bool StepFormAvailable(StepForm form)
+{
+    switch (form) {
+    case StepForm::kScalar: return true;
+#if defined(SPRINGS_STEP_SSE2)
+    case StepForm::kSse2: return true;
+#endif
+#if defined(SPRINGS_STEP_AVX)
+    case StepForm::kAvx: return __builtin_cpu_supports("avx");
+#endif
+    default: return false;
+    }
+}
+
+void StepSpringsAs(StepForm form, int screen_w, int screen_h, int half_w, int half_h)
+{
+    const MoveSettings m = SettingsFor(screen_w, screen_h, half_w, half_h);
+    switch (form) {
+#if defined(SPRINGS_STEP_SSE2)
+    case StepForm::kSse2: StepSse2(m); break;
+#endif
+#if defined(SPRINGS_STEP_AVX)
+    case StepForm::kAvx: StepAvx(m); break;
+#endif
+    default: StepScalar(m); break;
+    }
+    read_slot = m.w;
+    write_slot = m.r;
+}
 
 void StepSprings(int screen_w, int screen_h, int half_w, int half_h)
 {
-    const int r = read_slot;
-    const int w = write_slot;
-    const double gx = gravity_x * kGravityUnit;
-    const double gy = gravity_y * kGravityUnit;
-    // Bounds on a body's centre; they cross when the screen is smaller than the sprite, and
-    // then the right and lower bounds win, since they are applied last.
-    const double min_x = half_w;
-    const double max_x = static_cast<double>(screen_w) - half_w;
-    const double min_y = half_h;
-    const double max_y = static_cast<double>(screen_h) - half_h;
-
-    const int count = SimulatedNodeCount();
-    for (int i = 0; i < count; ++i) {
-        SpringNode &n = spring_nodes[i];
-        // Unit mass: the force sums are accelerations. They are integers and are truncated
-        // after every spring, so a contribution that leaves the running sum between -1 and 1
-        // is lost.
-        int fx = 0;
-        int fy = 0;
-        for (int t = 0; t < kMaxSprings && n.neighbor[t]; ++t) {
-            const SpringNode &l = *n.neighbor[t];
-            const double dx = static_cast<double>(l.x[r]) - n.x[r];
-            const float dy = static_cast<float>(static_cast<double>(l.y[r]) - n.y[r]);
-
-            // Springs along an axis, and coincident ends, need no square root.
-            double d, ux;
-            float uy;
-            if (dx == 0 && dy == 0) {
-                d = 0;
-                ux = 0;
-                uy = 0;
-            } else if (dx == 0) {
-                d = std::fabs(static_cast<double>(dy));
-                ux = 0;
-                uy = static_cast<float>(dy / d);
-            } else if (dy == 0) {
-                d = std::fabs(dx);
-                ux = dx / d;
-                uy = 0;
-            } else {
-                // The distance must be double: a diagonal at its start length exceeds its float
-                // rest length by about 1.4e-8, which makes the diagonals push; a float distance
-                // would make them pull.
-                d = std::sqrt(dx * dx + static_cast<double>(dy) * dy);
-                const double k = 1 / d;
-                ux = dx * k;
-                uy = static_cast<float>(dy * k);
-            }
-
-            const double s = (d - n.rest_length[t]) * kStiffness;
-            // A spring at its rest length (s = 0) still pulls with the full offset.
-            const float f = static_cast<float>(s + kOffsetIfStretched[s > 0]);
-            fx = TruncateToInt(f * ux + fx);
-            fy = TruncateToInt(static_cast<double>(f) * uy + fy);
-        }
-
-        const double vx = (fx * static_cast<double>(kTimeStep) + n.vx) + gx;
-        n.vx = static_cast<float>(vx);
-        n.vy = static_cast<float>((fy * static_cast<double>(kTimeStep) + n.vy) + gy);
-        // The horizontal move uses the velocity before its rounding to float, the vertical one
-        // the rounded velocity.
-        n.x[w] = static_cast<float>(n.x[r] + vx * kTimeStep);
-        n.y[w] = static_cast<float>(n.y[r] + static_cast<double>(n.vy) * kTimeStep);
-
-        // Strict comparisons: a body exactly on a bound keeps its velocity.
-        if (n.x[w] < min_x) {
-            n.x[w] = static_cast<float>(min_x);
-            n.vx = 0;
-        }
-        if (n.x[w] > max_x) {
-            n.x[w] = static_cast<float>(max_x);
-            n.vx = 0;
-        }
-        if (n.y[w] < min_y) {
-            n.y[w] = static_cast<float>(min_y);
-            n.vy = 0;
-        }
-        if (n.y[w] > max_y) {
-            n.y[w] = static_cast<float>(max_y);
-            n.vy = 0;
-        }
-    }
-
-    read_slot = w;
-    write_slot = r;
+    // Chosen once: the processor does not change under the program.
+    static const StepForm fastest = StepFormAvailable(StepForm::kAvx)    ? StepForm::kAvx
+                                    : StepFormAvailable(StepForm::kSse2) ? StepForm::kSse2
+                                                                         : StepForm::kScalar;
+    StepSpringsAs(fastest, screen_w, screen_h, half_w, half_h);
 }
