@@ -33,66 +33,59 @@ inline void PutWhite(Uint8 *p)
 // The analyser's pixel loop. Step k's pixel is at offset + k * major_step bytes along the major
 // axis, and the minor coordinate is the integer part of the accumulator acc + k * acc_step, in
 // units of one pixel (Bpp bytes) for a steep line, of one row (pitch bytes) otherwise. The
-// caller has clipped the run, so every pixel it reaches is on the surface; count is at least 1.
+// caller has clipped the run, so every pixel it reaches is on the surface.
+
+// Eight steps from offset and acc on: one pointer that moves by major_step and one
+// accumulator, as the analyser is written.
 template <int Bpp, bool Steep>
-struct PixelLoop {
-    Uint8 *pixels;
-    ptrdiff_t major_step;
-    ptrdiff_t pitch;
-    int64_t acc_step;
-
-    void Plot(ptrdiff_t offset, int64_t acc) const
-    {
-        const ptrdiff_t minor_unit = Steep ? Bpp : pitch;
-        PutWhite<Bpp>(pixels + offset + static_cast<ptrdiff_t>(acc >> kFracBits) * minor_unit);
+inline void PlotEight(Uint8 *pixels, ptrdiff_t offset, ptrdiff_t major_step, ptrdiff_t pitch,
+                      int64_t acc, int64_t acc_step)
+{
+    const ptrdiff_t minor_unit = Steep ? Bpp : pitch;
+    Uint8 *p = pixels + offset;
+    for (int j = 0; j < 8; ++j) {
+        PutWhite<Bpp>(p + static_cast<ptrdiff_t>(acc >> kFracBits) * minor_unit);
+        p += major_step;
+        acc += acc_step;
     }
+}
 
-    // One pointer that moves by major_step and one accumulator, as the analyser is written.
-    void PlotEight(ptrdiff_t offset, int64_t acc) const
-    {
-        Uint8 *p = pixels + offset;
+// count steps, at least 1. Eight pixels per pass, the last pass ending on the last pixel and
+// so plotting again some of the pass before it: a loop that ends at an exact pixel count ends
+// at a different point for almost every line, which the processor cannot foresee, and each
+// such misprediction costs as much as a dozen pixels.
+template <int Bpp, bool Steep>
+void RunPixels(Uint8 *pixels, ptrdiff_t offset, ptrdiff_t major_step, ptrdiff_t pitch,
+               int64_t acc, int64_t acc_step, int64_t count)
+{
+    if (count < 8) {
         const ptrdiff_t minor_unit = Steep ? Bpp : pitch;
-        const ptrdiff_t step = major_step;
-        for (int j = 0; j < 8; ++j) {
-            PutWhite<Bpp>(p + static_cast<ptrdiff_t>(acc >> kFracBits) * minor_unit);
-            p += step;
+        for (; count > 0; --count) {
+            PutWhite<Bpp>(pixels + offset + static_cast<ptrdiff_t>(acc >> kFracBits) * minor_unit);
+            offset += major_step;
             acc += acc_step;
         }
+        return;
     }
-
-    // Eight pixels per pass, the last pass ending on the last pixel and so plotting again some
-    // of the pass before it: a loop that ends at an exact pixel count ends at a different point
-    // for almost every line, which the processor cannot foresee, and each such misprediction
-    // costs as much as a dozen pixels.
-    void Run(ptrdiff_t offset, int64_t acc, int64_t count) const
-    {
-        if (count < 8) {
-            for (; count > 0; --count) {
-                Plot(offset, acc);
-                offset += major_step;
-                acc += acc_step;
-            }
-            return;
-        }
-        const int64_t last = count - 8;
-        for (int64_t k = 0; k < last; k += 8) {
-            PlotEight(offset, acc);
-            offset += 8 * major_step;
-            acc += 8 * acc_step;
-        }
-        const int64_t back = (last + 7) / 8 * 8 - last;  // the last pass starts this far back
-        PlotEight(offset - back * major_step, acc - back * acc_step);
+    const int64_t last = count - 8;
+    for (int64_t k = 0; k < last; k += 8) {
+        PlotEight<Bpp, Steep>(pixels, offset, major_step, pitch, acc, acc_step);
+        offset += 8 * major_step;
+        acc += 8 * acc_step;
     }
-};
+    const int64_t back = (last + 7) / 8 * 8 - last;  // the last pass starts this far back
+    PlotEight<Bpp, Steep>(pixels, offset - back * major_step, major_step, pitch,
+                          acc - back * acc_step, acc_step);
+}
 
 template <int Bpp>
 void RunLine(bool steep, Uint8 *pixels, ptrdiff_t offset, ptrdiff_t major_step, ptrdiff_t pitch,
              int64_t acc, int64_t acc_step, int64_t count)
 {
     if (steep)
-        PixelLoop<Bpp, true>{pixels, major_step, pitch, acc_step}.Run(offset, acc, count);
+        RunPixels<Bpp, true>(pixels, offset, major_step, pitch, acc, acc_step, count);
     else
-        PixelLoop<Bpp, false>{pixels, major_step, pitch, acc_step}.Run(offset, acc, count);
+        RunPixels<Bpp, false>(pixels, offset, major_step, pitch, acc, acc_step, count);
 }
 
 // Sets n bytes from p on to 0xFF, which is white at every depth. A few stores of 16, 8, 4, 2
@@ -213,8 +206,9 @@ void DrawLineOnSurface(Uint8 *pixels, ptrdiff_t pitch, int x0, int y0, int x1, i
     const int abs_dy = dy < 0 ? -dy : dy;
     if (abs_dy > abs_dx) {
         const int slope = dx * static_cast<int>(kFracUnit) / dy;
-        PixelLoop<Bpp, true>{pixels, dy > 0 ? pitch : -pitch, pitch, dy > 0 ? slope : -slope}.Run(
-            static_cast<ptrdiff_t>(y0) * pitch, int64_t{x0} * kFracUnit + kHalfPixel, abs_dy + 1);
+        RunPixels<Bpp, true>(pixels, static_cast<ptrdiff_t>(y0) * pitch, dy > 0 ? pitch : -pitch,
+                             pitch, int64_t{x0} * kFracUnit + kHalfPixel,
+                             dy > 0 ? slope : -slope, abs_dy + 1);
         return;
     }
     const int slope = dx == 0 ? 0 : dy * static_cast<int>(kFracUnit) / dx;
@@ -223,8 +217,8 @@ void DrawLineOnSurface(Uint8 *pixels, ptrdiff_t pitch, int x0, int y0, int x1, i
     if (4 * (slope < 0 ? -slope : slope) <= kFracUnit)
         RunSpans(pixels, ptrdiff_t{x0} * Bpp, dx >= 0 ? 1 : -1, pitch, Bpp, acc, acc_step, abs_dx + 1);
     else
-        PixelLoop<Bpp, false>{pixels, dx > 0 ? Bpp : -Bpp, pitch, acc_step}.Run(ptrdiff_t{x0} * Bpp,
-                                                                              acc, abs_dx + 1);
+        RunPixels<Bpp, false>(pixels, ptrdiff_t{x0} * Bpp, dx > 0 ? Bpp : -Bpp, pitch, acc,
+                              acc_step, abs_dx + 1);
 }
 
 }  // namespace
