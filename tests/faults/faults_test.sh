@@ -208,7 +208,12 @@ else
   wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=""
   wait_program
-  check_ending nonzero "X connection to $display broken" icon.bmp
+  # Xlib reports the lost connection in one of two words, by how its last read failed: the
+  # server's end closed ("X connection to :N broken"), or the read found nothing to take yet
+  # ("XIO:  fatal IO error 11 (Resource temporarily unavailable) on X server ":N"").
+  check_ending nonzero "" icon.bmp
+  grep -qE -e "X connection to $display broken" -e "fatal IO error [0-9]+ .* on X server \"$display\"" \
+    "$run/err.txt" || fail "no message that the X connection was lost"
   grep -q 'Screen is at' "$run/out.txt" || fail "the start-up report is missing"
 fi
 
