@@ -70,17 +70,17 @@ long ThreadId()
 __attribute__((constructor)) void ReadFault()
 {
     log_path = getenv("SPRINGS_FAULT_LOG");
-    const char *spec = getenv("SPRINGS_FAULT");
-    if (!spec || !*spec)
+    const char *choice = getenv("SPRINGS_FAULT");
+    if (!choice || !*choice)
         return;
-    if (strcmp(spec, "convert") == 0) {
+    if (strcmp(choice, "convert") == 0) {
         fault = kConvertFault;
         return;
     }
-    if (strncmp(spec, "rects:", 6) == 0) {
+    if (strncmp(choice, "rects:", 6) == 0) {
         char *end = nullptr;
-        const unsigned long count = strtoul(spec + 6, &end, 10);
-        if (end != spec + 6 && *end == '\0') {
+        const unsigned long count = strtoul(choice + 6, &end, 10);
+        if (end != choice + 6 && *end == '\0') {
             fault = kRectsFault;
             rects_bytes = count * sizeof(SDL_Rect);
             return;
