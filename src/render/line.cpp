@@ -192,13 +192,11 @@ int64_t Abs(int64_t v)
     return v < 0 ? -v : v;
 }
 
-// A line with both ends on a surface of at most kShortSide pixels a side, in 32-bit arithmetic:
-// every coordinate, difference and accumulator value fits, so the pixels are those of the
-// general form below.
-constexpr int kShortSide = 32767;
-
+// A line with both ends on a surface of at most kMaxInsideSide pixels a side, in 32-bit
+// arithmetic: every coordinate, difference and accumulator value fits, so the pixels are those
+// of the general form below.
 template <int Bpp>
-void DrawLineOnSurface(Uint8 *pixels, ptrdiff_t pitch, int x0, int y0, int x1, int y1)
+inline void DrawLineOnSurface(Uint8 *pixels, ptrdiff_t pitch, int x0, int y0, int x1, int y1)
 {
     const int dx = x1 - x0;
     const int dy = y1 - y0;
@@ -221,7 +219,29 @@ void DrawLineOnSurface(Uint8 *pixels, ptrdiff_t pitch, int x0, int y0, int x1, i
                               acc_step, abs_dx + 1);
 }
 
+// The lines of DrawLinesInside at one depth: the depth is known for the whole batch, and no
+// line needs a check.
+template <int Bpp>
+void DrawLinesAtDepth(Uint8 *pixels, ptrdiff_t pitch, const LineEnds *lines, int count)
+{
+    for (int i = 0; i < count; ++i)
+        DrawLineOnSurface<Bpp>(pixels, pitch, lines[i].x0, lines[i].y0, lines[i].x1, lines[i].y1);
+}
+
 }  // namespace
+
+void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
+{
+    Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
+    const ptrdiff_t pitch = surface->pitch;
+    switch (surface->format->BytesPerPixel) {
+    case 1: DrawLinesAtDepth<1>(pixels, pitch, lines, count); break;
+    case 2: DrawLinesAtDepth<2>(pixels, pitch, lines, count); break;
+    case 3: DrawLinesAtDepth<3>(pixels, pitch, lines, count); break;
+    case 4: DrawLinesAtDepth<4>(pixels, pitch, lines, count); break;
+    default: break;
+    }
+}
 
 void PlotPixel(SDL_Surface *surface, int x, int y)
 {
@@ -253,7 +273,7 @@ void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1)
     // The usual case: both ends on a surface of ordinary size.
     const unsigned w = static_cast<unsigned>(surface->w);
     const unsigned h = static_cast<unsigned>(surface->h);
-    if (w <= kShortSide && h <= kShortSide && static_cast<unsigned>(x0) < w &&
+    if (w <= kMaxInsideSide && h <= kMaxInsideSide && static_cast<unsigned>(x0) < w &&
         static_cast<unsigned>(x1) < w && static_cast<unsigned>(y0) < h &&
         static_cast<unsigned>(y1) < h) {
         Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
