@@ -217,6 +217,28 @@ template <int Bpp, bool Steep, int Dir>
 void RunInside(Uint8 *p, ptrdiff_t stride, int64_t acc, int64_t acc_step, int count)
 {
     const ptrdiff_t major_step = Steep ? stride : Dir * Bpp;
+    if constexpr (Steep && Bpp == 1) {
+        // At one byte per pixel, step k's pixel is p + k * stride + (acc_k >> 16), and since
+        // k * stride is a whole number that is (k * stride * 2^16 + acc_k) >> 16 (the shift
+        // rounds toward minus infinity, for either sign of stride): one accumulator, with the
+        // row offset in its integer part, advanced by one add a pixel. |k * stride| is below
+        // the surface's size in bytes, so the sum stays below 2^48.
+        int64_t offset_acc = acc;
+        const int64_t offset_step = static_cast<int64_t>(stride) * kFracUnit + acc_step;
+        if (count < 8) {
+            for (; count > 0; --count, offset_acc += offset_step)
+                PutWhite<1>(p + static_cast<ptrdiff_t>(offset_acc >> kFracBits));
+            return;
+        }
+        const int64_t last = offset_acc + (count - 8) * offset_step;
+        for (int k = count - 8; k > 0; k -= 8)
+            for (int j = 0; j < 8; ++j, offset_acc += offset_step)
+                PutWhite<1>(p + static_cast<ptrdiff_t>(offset_acc >> kFracBits));
+        offset_acc = last;
+        for (int j = 0; j < 8; ++j, offset_acc += offset_step)
+            PutWhite<1>(p + static_cast<ptrdiff_t>(offset_acc >> kFracBits));
+        return;
+    }
     if (count < 8) {
         for (; count > 0; --count, p += major_step, acc += acc_step)
             PutWhite<Bpp>(p + static_cast<ptrdiff_t>(acc >> kFracBits) * (Steep ? Bpp : stride));
