@@ -483,4 +483,52 @@ TEST(DrawSprings, SmallScreensAndTinySpritesStayInsideTheSurface)
     }
 }
 
+// DrawSprings draws a lattice that lies wholly on the screen in one batch, without DrawLine's
+// checks: over many lattice states, at every depth, its pixels are those of one plain DrawLine
+// call per spring, from the neighbour to the node. Some states put bodies off the screen or at
+// its last column and row, where DrawSprings falls back to DrawLine.
+TEST(DrawSprings, LinesAreThoseOfDrawLineForEverySpring)
+{
+    const int w = 320, h = 240;
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> x_pos(-30.0f, w + 30.0f), y_pos(-30.0f, h + 30.0f);
+    std::uniform_int_distribution<int> pick(0, 5), node(0, kNodeCount - 1);
+    for (int bpp = 1; bpp <= 4; ++bpp) {
+        GuardedSurface drawn = MakeGuarded(w, h, bpp);
+        GuardedSurface plain = MakeGuarded(w, h, bpp);
+        BuildSpringGrid(w, h);
+        read_slot = 0;
+        write_slot = 1;
+        numsprites = kNodeCount;
+        for (int state = 0; state < 300; ++state) {
+            SCOPED_TRACE(testing::Message() << bpp << " bytes per pixel, state " << state);
+            gravity_x = state / 20 % 3 - 1;
+            gravity_y = state / 30 % 3 - 1;
+            StepSprings(w, h, 4, 4);
+            const int s = read_slot;
+            if (pick(random) == 0) {
+                // One body anywhere near the screen, on it or off it; or on its far edges.
+                SpringNode &moved = spring_nodes[node(random)];
+                moved.x[s] = pick(random) == 0 ? w - 0.5f : x_pos(random);
+                moved.y[s] = pick(random) == 0 ? h - 0.5f : y_pos(random);
+            }
+            numsprites = pick(random) == 0 ? node(random) : kNodeCount;
+            ClearGuarded(drawn);
+            ClearGuarded(plain);
+            DrawSprings(drawn.surface);
+            for (int i = 0; i < SimulatedNodeCount(); i += 2) {
+                const SpringNode &n = spring_nodes[i];
+                for (int t = 0; t < kMaxSprings && n.neighbor[t]; ++t)
+                    DrawLine(plain.surface, TruncateToInt(n.neighbor[t]->x[s]),
+                             TruncateToInt(n.neighbor[t]->y[s]), TruncateToInt(n.x[s]),
+                             TruncateToInt(n.y[s]));
+            }
+            ASSERT_EQ(drawn.memory, plain.memory);
+        }
+        gravity_x = gravity_y = 0;
+        FreeGuarded(drawn);
+        FreeGuarded(plain);
+    }
+}
+
 }  // namespace

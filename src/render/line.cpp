@@ -192,13 +192,70 @@ int64_t Abs(int64_t v)
     return v < 0 ? -v : v;
 }
 
-// A line with both ends on a surface of at most kShortSide pixels a side, in 32-bit arithmetic:
-// every coordinate, difference and accumulator value fits, so the pixels are those of the
-// general form below.
-constexpr int kShortSide = 32767;
+// The pixel loop of a line with both ends on the surface, as RunPixels but with the strides
+// known at compile time where they can be: a steep line's pixel is p + k * major_step + column
+// * Bpp, a shallow line's p + k * Dir * Bpp + row * pitch, with Dir +1 or -1 the way x goes.
+// Each pass plots eight pixels with one pointer and one accumulator, the eight offsets from
+// them fixed or a multiple of one stride.
+template <int Bpp, bool Steep, int Dir>
+inline void PlotEightInside(Uint8 *p, ptrdiff_t stride, int64_t acc, int64_t acc_step)
+{
+    for (int j = 0; j < 8; ++j) {
+        const ptrdiff_t minor = static_cast<ptrdiff_t>((acc + j * acc_step) >> kFracBits);
+        if constexpr (Steep)
+            PutWhite<Bpp>(p + j * stride + minor * Bpp);
+        else
+            PutWhite<Bpp>(p + j * Dir * Bpp + minor * stride);
+    }
+}
 
+// count steps from p and acc on, at least 1. stride is the major step (+-pitch) of a steep
+// line, the pitch of a shallow one. As in RunPixels, the last pass of eight ends on the last
+// pixel: it starts at step count - 8, and the passes before it cover steps 0 to at least
+// count - 9.
+template <int Bpp, bool Steep, int Dir>
+void RunInside(Uint8 *p, ptrdiff_t stride, int64_t acc, int64_t acc_step, int count)
+{
+    const ptrdiff_t major_step = Steep ? stride : Dir * Bpp;
+    if constexpr (Steep && Bpp == 1) {
+        // At one byte per pixel, step k's pixel is p + k * stride + (acc_k >> 16), and since
+        // k * stride is a whole number that is (k * stride * 2^16 + acc_k) >> 16 (the shift
+        // rounds toward minus infinity, for either sign of stride): one accumulator, with the
+        // row offset in its integer part, advanced by one add a pixel. |k * stride| is below
+        // the surface's size in bytes, so the sum stays below 2^48.
+        int64_t offset_acc = acc;
+        const int64_t offset_step = static_cast<int64_t>(stride) * kFracUnit + acc_step;
+        if (count < 8) {
+            for (; count > 0; --count, offset_acc += offset_step)
+                PutWhite<1>(p + static_cast<ptrdiff_t>(offset_acc >> kFracBits));
+            return;
+        }
+        const int64_t last = offset_acc + (count - 8) * offset_step;
+        for (int k = count - 8; k > 0; k -= 8)
+            for (int j = 0; j < 8; ++j, offset_acc += offset_step)
+                PutWhite<1>(p + static_cast<ptrdiff_t>(offset_acc >> kFracBits));
+        offset_acc = last;
+        for (int j = 0; j < 8; ++j, offset_acc += offset_step)
+            PutWhite<1>(p + static_cast<ptrdiff_t>(offset_acc >> kFracBits));
+        return;
+    }
+    if (count < 8) {
+        for (; count > 0; --count, p += major_step, acc += acc_step)
+            PutWhite<Bpp>(p + static_cast<ptrdiff_t>(acc >> kFracBits) * (Steep ? Bpp : stride));
+        return;
+    }
+    Uint8 *const last_p = p + (count - 8) * major_step;
+    const int64_t last_acc = acc + (count - 8) * acc_step;
+    for (int k = count - 8; k > 0; k -= 8, p += 8 * major_step, acc += 8 * acc_step)
+        PlotEightInside<Bpp, Steep, Dir>(p, stride, acc, acc_step);
+    PlotEightInside<Bpp, Steep, Dir>(last_p, stride, last_acc, acc_step);
+}
+
+// A line with both ends on a surface of at most kMaxInsideSide pixels a side, in 32-bit
+// arithmetic: every coordinate, difference and accumulator value fits, so the pixels are those
+// of the general form below.
 template <int Bpp>
-void DrawLineOnSurface(Uint8 *pixels, ptrdiff_t pitch, int x0, int y0, int x1, int y1)
+inline void DrawLineOnSurface(Uint8 *pixels, ptrdiff_t pitch, int x0, int y0, int x1, int y1)
 {
     const int dx = x1 - x0;
     const int dy = y1 - y0;
@@ -206,22 +263,46 @@ void DrawLineOnSurface(Uint8 *pixels, ptrdiff_t pitch, int x0, int y0, int x1, i
     const int abs_dy = dy < 0 ? -dy : dy;
     if (abs_dy > abs_dx) {
         const int slope = dx * static_cast<int>(kFracUnit) / dy;
-        RunPixels<Bpp, true>(pixels, static_cast<ptrdiff_t>(y0) * pitch, dy > 0 ? pitch : -pitch,
-                             pitch, int64_t{x0} * kFracUnit + kHalfPixel,
-                             dy > 0 ? slope : -slope, abs_dy + 1);
+        RunInside<Bpp, true, 1>(pixels + static_cast<ptrdiff_t>(y0) * pitch, dy > 0 ? pitch : -pitch,
+                                int64_t{x0} * kFracUnit + kHalfPixel, dy > 0 ? slope : -slope,
+                                abs_dy + 1);
         return;
     }
     const int slope = dx == 0 ? 0 : dy * static_cast<int>(kFracUnit) / dx;
-    const int acc_step = dx > 0 ? slope : -slope;
     const int64_t acc = int64_t{y0} * kFracUnit + kHalfPixel;
+    Uint8 *const first = pixels + static_cast<ptrdiff_t>(x0) * Bpp;
     if (4 * (slope < 0 ? -slope : slope) <= kFracUnit)
-        RunSpans(pixels, ptrdiff_t{x0} * Bpp, dx >= 0 ? 1 : -1, pitch, Bpp, acc, acc_step, abs_dx + 1);
+        RunSpans(pixels, ptrdiff_t{x0} * Bpp, dx >= 0 ? 1 : -1, pitch, Bpp, acc,
+                 dx > 0 ? slope : -slope, abs_dx + 1);
+    else if (dx > 0)
+        RunInside<Bpp, false, 1>(first, pitch, acc, slope, abs_dx + 1);
     else
-        RunPixels<Bpp, false>(pixels, ptrdiff_t{x0} * Bpp, dx > 0 ? Bpp : -Bpp, pitch, acc,
-                              acc_step, abs_dx + 1);
+        RunInside<Bpp, false, -1>(first, pitch, acc, -slope, abs_dx + 1);
+}
+
+// The lines of DrawLinesInside at one depth: the depth is known for the whole batch, and no
+// line needs a check.
+template <int Bpp>
+void DrawLinesAtDepth(Uint8 *pixels, ptrdiff_t pitch, const LineEnds *lines, int count)
+{
+    for (int i = 0; i < count; ++i)
+        DrawLineOnSurface<Bpp>(pixels, pitch, lines[i].x0, lines[i].y0, lines[i].x1, lines[i].y1);
 }
 
 }  // namespace
+
+void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
+{
+    Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
+    const ptrdiff_t pitch = surface->pitch;
+    switch (surface->format->BytesPerPixel) {
+    case 1: DrawLinesAtDepth<1>(pixels, pitch, lines, count); break;
+    case 2: DrawLinesAtDepth<2>(pixels, pitch, lines, count); break;
+    case 3: DrawLinesAtDepth<3>(pixels, pitch, lines, count); break;
+    case 4: DrawLinesAtDepth<4>(pixels, pitch, lines, count); break;
+    default: break;
+    }
+}
 
 void PlotPixel(SDL_Surface *surface, int x, int y)
 {
@@ -253,7 +334,7 @@ void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1)
     // The usual case: both ends on a surface of ordinary size.
     const unsigned w = static_cast<unsigned>(surface->w);
     const unsigned h = static_cast<unsigned>(surface->h);
-    if (w <= kShortSide && h <= kShortSide && static_cast<unsigned>(x0) < w &&
+    if (w <= kMaxInsideSide && h <= kMaxInsideSide && static_cast<unsigned>(x0) < w &&
         static_cast<unsigned>(x1) < w && static_cast<unsigned>(y0) < h &&
         static_cast<unsigned>(y1) < h) {
         Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
