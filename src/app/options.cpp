@@ -145,19 +145,17 @@ SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request)
     const SDL_VideoInfo *info = SDL_GetVideoInfo();
     char driver[32];
     const bool dummy = SDL_VideoDriverName(driver, sizeof driver) && strcmp(driver, "dummy") == 0;
-    const char *refusal = RefuseVideoMode(*request, info ? info->current_w : 0,
-                                          info ? info->current_h : 0, dummy);
-    if (refusal) {
-        fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", request->width, request->height,
-                refusal);
-        exit(2);
+    const char *reason = RefuseVideoMode(*request, info ? info->current_w : 0,
+                                         info ? info->current_h : 0, dummy);
+    SDL_Surface *screen = nullptr;
+    if (!reason) {
+        screen = SDL_SetVideoMode(request->width, request->height, request->bpp, request->flags);
+        if (!screen)
+            reason = SDL_GetError();
     }
-
-    SDL_Surface *screen = SDL_SetVideoMode(request->width, request->height, request->bpp,
-                                           request->flags);
     if (!screen) {
         fprintf(stderr, "Couldn't set %dx%d video mode: %s\n", request->width, request->height,
-                SDL_GetError());
+                reason);
         exit(2);
     }
     return screen;
