@@ -155,38 +155,80 @@ void StepScalar(const MoveSettings &m)
 
 // --- The vector forms -------------------------------------------------------------------------
 //
-// Each lane of a vector is one body. Its springs are taken in slot order, so its force sums
-// chain exactly as in SumForces, and its move is MoveBody's. The work is split into passes
-// over all bodies, so that no pass waits long on another's results:
-//   1. copy in (scalar): each spring's dx, dy and rest length, and each body's state;
+// Each lane of a vector is one body when the force sums are taken. Its springs are taken in
+// slot order, so its force sums chain exactly as in SumForces, and its move is MoveBody's.
+// The work is split into passes, so that no pass waits long on another's results:
+//   1. copy in (scalar): each body's state, and each spring's dx, dy and the rest lengths of
+//      its ends;
 //   2. lengths: d and the unit vector of each spring (the square roots and divisions are the
 //      slowest operations, and little in this pass waits for them);
-//   3. pulls: f * ux and f * uy of each spring;
+//   3. pulls: f * ux and f * uy at each end of each spring, then spread (scalar) into slot t
+//      of each body;
 //   4. sums and moves, and copying the results back out (scalar).
 // The step reads only the read slot and writes only the write slot and the velocities, so
 // taking all the springs before any move changes nothing.
+//
+// Passes 1 to 3 take a spring, not a body's slot: where two simulated bodies list each other,
+// one entry serves both ends. The far end's dx and dy are the near end's negated, exactly:
+// IEEE subtraction, multiplication and division round the same way whatever the signs, so
+// b - a is -(a - b), (-dx) * (-dx) is dx * dx, and the length, 1 / d and |dx| or |dy| on an
+// axis are the same at both ends, and the unit vector and the pull f * (ux, uy) the negation
+// of the near end's, with f from the far end's own rest length. The one exception is a zero:
+// x - x is +0 at both ends, and an axis case's 0 part of the unit vector is +0 at both, where
+// the negation gives -0. No result sees it: a zero dx or dy is only ever tested against 0,
+// and a pull of -0 or +0 added to a force sum leaves its value, the sum being an integer, so
+// the truncated sums are the same integers.
 
 // Bodies per lane table: the node table rounded up to whole groups of 4.
 constexpr int kBodyLanes = (kNodeCount + 3) / 4 * 4;
 constexpr int kSlotLanes = kMaxSprings * kBodyLanes;
+// At most one entry per body's slot, which a whole number of groups of 4 holds.
+constexpr int kMaxEntries = kNodeCount * kMaxSprings;
+static_assert(kMaxEntries % 4 == 0, "entries are taken 4 at a time");
+// The pull of an end that is not a simulated body's slot goes to this lane, which no sum reads.
+constexpr int kNoLane = kSlotLanes;
 
-// Body i's state and number of springs, at i.
+// The springs as the passes take them: rebuilt from the neighbour lists whenever those or the
+// body count differ from what they were built from, which a step checks first. Entry k joins
+// its near end, body near[k]'s slot at lane near_lane[k] (t * kBodyLanes + i), to node far[k];
+// far_lane[k] is the far body's slot that lists the near body, or kNoLane. Entries from
+// entry_count up to a whole group of 4 join node 0 to itself and go to kNoLane.
+bool plan_built = false;
+int plan_count;                                        // the body count it was built for
+const SpringNode *plan_neighbor[kNodeCount][kMaxSprings];  // the lists it was built from
+int entry_count;
+int entry_groups;  // entry_count rounded up to a whole group of 4
+const SpringNode *entry_near[kMaxEntries];
+const SpringNode *entry_far[kMaxEntries];
+const float *entry_near_rest[kMaxEntries];
+const float *entry_far_rest[kMaxEntries];  // kNoRest when the far end is not a slot
+int entry_near_lane[kMaxEntries];
+int entry_far_lane[kMaxEntries];
+const float kNoRest = 0.0f;
+
+// Body i's state, at i.
 alignas(32) float own_x[kBodyLanes];
 alignas(32) float own_y[kBodyLanes];
 alignas(32) float own_vx[kBodyLanes];
 alignas(32) float own_vy[kBodyLanes];
-alignas(32) double own_springs[kBodyLanes];
-// Slot t of body i, at t * kBodyLanes + i: dx, dy (rounded to float), the rest length, d, the
-// unit vector (uy rounded to float), the pull. Slots from the first empty one on hold whatever
-// an earlier step left; their pulls are masked to +0, which leaves any integer sum as it is.
-alignas(32) double spring_dx[kSlotLanes];
-alignas(32) double spring_dy[kSlotLanes];
-alignas(32) double spring_rest[kSlotLanes];
-alignas(32) double spring_d[kSlotLanes];
-alignas(32) double spring_ux[kSlotLanes];
-alignas(32) double spring_uy[kSlotLanes];
-alignas(32) double pull_x[kSlotLanes];
-alignas(32) double pull_y[kSlotLanes];
+// Entry k's dx and dy (rounded to float) from its near end, the rest lengths of its ends, d,
+// the unit vector (uy rounded to float) and the pulls at its ends.
+alignas(32) double spring_dx[kMaxEntries];
+alignas(32) double spring_dy[kMaxEntries];
+alignas(32) float near_rest[kMaxEntries];
+alignas(32) float far_rest[kMaxEntries];
+alignas(32) double spring_d[kMaxEntries];
+alignas(32) double spring_ux[kMaxEntries];
+alignas(32) double spring_uy[kMaxEntries];
+alignas(32) double near_pull_x[kMaxEntries];
+alignas(32) double near_pull_y[kMaxEntries];
+alignas(32) double far_pull_x[kMaxEntries];
+alignas(32) double far_pull_y[kMaxEntries];
+// Slot t of body i's pull, at t * kBodyLanes + i, and the lane kNoLane. Slots that are not a
+// spring of a simulated body are set to +0 when the entries are built and never written until
+// they are built again; +0 leaves any integer sum as it is.
+alignas(32) double pull_x[kSlotLanes + 4];
+alignas(32) double pull_y[kSlotLanes + 4];
 // The running force sums of body i, at i.
 alignas(32) double sum_x[kBodyLanes];
 alignas(32) double sum_y[kBodyLanes];
@@ -196,24 +238,105 @@ alignas(32) float new_y[kBodyLanes];
 alignas(32) float new_vx[kBodyLanes];
 alignas(32) float new_vy[kBodyLanes];
 
-// dx and dy as SumForces forms them.
+// Whether the entries were built from the neighbour lists of bodies 0 to count - 1 as they are
+// now (no other node's list is read). Compares 16 bytes at a time: the lists rarely change, and
+// a step pays for this check every time.
+bool PlanFits(int count)
+{
+    if (!plan_built || count != plan_count)
+        return false;
+    constexpr int kChunks = static_cast<int>(sizeof plan_neighbor[0]) / static_cast<int>(sizeof(__m128i));
+    static_assert(sizeof plan_neighbor[0] % sizeof(__m128i) == 0, "lists are whole chunks");
+    __m128i same = _mm_set1_epi32(-1);
+    for (int i = 0; i < count; ++i) {
+        const __m128i *now = reinterpret_cast<const __m128i *>(spring_nodes[i].neighbor);
+        const __m128i *then = reinterpret_cast<const __m128i *>(plan_neighbor[i]);
+        for (int c = 0; c < kChunks; ++c)
+            same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(now + c),
+                                                       _mm_loadu_si128(then + c)));
+    }
+    return _mm_movemask_epi8(same) == 0xffff;
+}
+
+// One entry per slot of a simulated body, except that a slot whose far body is simulated,
+// comes earlier and lists the near body in a slot not yet taken becomes that entry's far end.
+void BuildPlan(int count)
+{
+    static int entry_of[kNodeCount][kMaxSprings];
+    entry_count = 0;
+    for (int i = 0; i < count; ++i) {
+        const SpringNode &n = spring_nodes[i];
+        for (int t = 0; t < kMaxSprings; ++t)
+            plan_neighbor[i][t] = n.neighbor[t];
+        for (int t = 0; t < kMaxSprings && n.neighbor[t]; ++t) {
+            const SpringNode &l = *n.neighbor[t];
+            const int j = static_cast<int>(&l - spring_nodes);
+            const int lane = t * kBodyLanes + i;
+            int k = -1;
+            for (int u = 0; j < i && u < kMaxSprings && l.neighbor[u]; ++u) {
+                const int e = entry_of[j][u];
+                if (l.neighbor[u] == &n && entry_far_lane[e] == kNoLane) {
+                    k = e;
+                    break;
+                }
+            }
+            if (k >= 0) {
+                entry_far_rest[k] = &n.rest_length[t];
+                entry_far_lane[k] = lane;
+            } else {
+                k = entry_count++;
+                entry_near[k] = &n;
+                entry_far[k] = &l;
+                entry_near_rest[k] = &n.rest_length[t];
+                entry_far_rest[k] = &kNoRest;
+                entry_near_lane[k] = lane;
+                entry_far_lane[k] = kNoLane;
+            }
+            entry_of[i][t] = k;
+        }
+    }
+    entry_groups = (entry_count + 3) / 4 * 4;
+    for (int k = entry_count; k < entry_groups; ++k) {
+        entry_near[k] = entry_far[k] = &spring_nodes[0];
+        entry_near_rest[k] = entry_far_rest[k] = &kNoRest;
+        entry_near_lane[k] = entry_far_lane[k] = kNoLane;
+    }
+    for (int j = 0; j < kSlotLanes + 4; ++j)
+        pull_x[j] = pull_y[j] = 0;
+    plan_count = count;
+    plan_built = true;
+}
+
+// Each body's state, and each entry's dx and dy as SumForces forms them at the near end.
 void CopyIntoLanes(int count, int r)
 {
+    if (!PlanFits(count))
+        BuildPlan(count);
     for (int i = 0; i < count; ++i) {
         const SpringNode &n = spring_nodes[i];
         own_x[i] = n.x[r];
         own_y[i] = n.y[r];
         own_vx[i] = n.vx;
         own_vy[i] = n.vy;
-        int t = 0;
-        for (; t < kMaxSprings && n.neighbor[t]; ++t) {
-            const SpringNode &l = *n.neighbor[t];
-            const int j = t * kBodyLanes + i;
-            spring_dx[j] = static_cast<double>(l.x[r]) - n.x[r];
-            spring_dy[j] = static_cast<float>(static_cast<double>(l.y[r]) - n.y[r]);
-            spring_rest[j] = n.rest_length[t];
-        }
-        own_springs[i] = t;
+    }
+    for (int k = 0; k < entry_groups; ++k) {
+        const SpringNode &n = *entry_near[k];
+        const SpringNode &l = *entry_far[k];
+        spring_dx[k] = static_cast<double>(l.x[r]) - n.x[r];
+        spring_dy[k] = static_cast<float>(static_cast<double>(l.y[r]) - n.y[r]);
+        near_rest[k] = *entry_near_rest[k];
+        far_rest[k] = *entry_far_rest[k];
+    }
+}
+
+// The pulls at the entries' ends into their bodies' slots.
+void SpreadPulls()
+{
+    for (int k = 0; k < entry_groups; ++k) {
+        pull_x[entry_near_lane[k]] = near_pull_x[k];
+        pull_y[entry_near_lane[k]] = near_pull_y[k];
+        pull_x[entry_far_lane[k]] = far_pull_x[k];
+        pull_y[entry_far_lane[k]] = far_pull_y[k];
     }
 }
 
@@ -273,47 +396,49 @@ inline AxesSse2 AxesOfSse2(__m128d dx, __m128d dy)
 // |dx|, |dy| or 0 on an axis and the square root elsewhere, and the one division is dx / d or
 // dy / d on an axis (the unit vector's one part that is not 0) and 1 / d elsewhere. (dx / |dx|
 // is +-1 for finite dx, but dx * (1 / |dx|) need not be.)
-void LengthsSse2(int count)
+void LengthsSse2()
 {
-    for (int t = 0; t < kMaxSprings; ++t) {
-        for (int i = 0; i < count; i += 2) {
-            const int j = t * kBodyLanes + i;
-            const __m128d dx = _mm_load_pd(spring_dx + j);
-            const __m128d dy = _mm_load_pd(spring_dy + j);
-            const AxesSse2 a = AxesOfSse2(dx, dy);
-            const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
-            const __m128d d = _mm_or_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), a.along),
-                                        _mm_andnot_pd(a.on_axis, root));
-            const __m128d q =
-                _mm_div_pd(_mm_or_pd(a.along, _mm_andnot_pd(a.on_axis, _mm_set1_pd(1.0))), d);
-            _mm_store_pd(spring_d + j, d);
-            _mm_store_pd(spring_ux + j, _mm_or_pd(_mm_and_pd(a.x_only, q),
-                                                  _mm_andnot_pd(a.on_axis, _mm_mul_pd(dx, q))));
-            _mm_store_pd(spring_uy + j,
-                         RoundToFloatSse2(_mm_or_pd(_mm_and_pd(a.y_only, q),
-                                                    _mm_andnot_pd(a.on_axis, _mm_mul_pd(dy, q)))));
-        }
+    for (int k = 0; k < entry_groups; k += 2) {
+        const __m128d dx = _mm_load_pd(spring_dx + k);
+        const __m128d dy = _mm_load_pd(spring_dy + k);
+        const AxesSse2 a = AxesOfSse2(dx, dy);
+        const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+        const __m128d d = _mm_or_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), a.along),
+                                    _mm_andnot_pd(a.on_axis, root));
+        const __m128d q =
+            _mm_div_pd(_mm_or_pd(a.along, _mm_andnot_pd(a.on_axis, _mm_set1_pd(1.0))), d);
+        _mm_store_pd(spring_d + k, d);
+        _mm_store_pd(spring_ux + k, _mm_or_pd(_mm_and_pd(a.x_only, q),
+                                              _mm_andnot_pd(a.on_axis, _mm_mul_pd(dx, q))));
+        _mm_store_pd(spring_uy + k,
+                     RoundToFloatSse2(_mm_or_pd(_mm_and_pd(a.y_only, q),
+                                                _mm_andnot_pd(a.on_axis, _mm_mul_pd(dy, q)))));
     }
 }
 
-// Lane by lane, the rest of SumForces's arithmetic up to the pull f * (ux, uy).
-void PullsSse2(int count)
+// SumForces's f, from a spring's length and the rest length at one end.
+inline __m128d ForceSse2(__m128d d, __m128d rest)
 {
-    const __m128d zero = _mm_setzero_pd();
-    for (int i = 0; i < count; i += 2) {
-        const __m128d springs = _mm_load_pd(own_springs + i);
-        for (int t = 0; t < kMaxSprings; ++t) {
-            const int j = t * kBodyLanes + i;
-            const __m128d s = _mm_mul_pd(
-                _mm_sub_pd(_mm_load_pd(spring_d + j), _mm_load_pd(spring_rest + j)),
-                _mm_set1_pd(kStiffness));
-            const __m128d offset = SelectSse2(_mm_cmpgt_pd(s, zero), _mm_set1_pd(-kForceOffset),
-                                              _mm_set1_pd(kForceOffset));
-            const __m128d f = RoundToFloatSse2(_mm_add_pd(s, offset));
-            const __m128d present = _mm_cmplt_pd(_mm_set1_pd(t), springs);
-            _mm_store_pd(pull_x + j, _mm_and_pd(present, _mm_mul_pd(f, _mm_load_pd(spring_ux + j))));
-            _mm_store_pd(pull_y + j, _mm_and_pd(present, _mm_mul_pd(f, _mm_load_pd(spring_uy + j))));
-        }
+    const __m128d s = _mm_mul_pd(_mm_sub_pd(d, rest), _mm_set1_pd(kStiffness));
+    const __m128d offset = SelectSse2(_mm_cmpgt_pd(s, _mm_setzero_pd()),
+                                      _mm_set1_pd(-kForceOffset), _mm_set1_pd(kForceOffset));
+    return RoundToFloatSse2(_mm_add_pd(s, offset));
+}
+
+// Lane by lane, the rest of SumForces's arithmetic up to the pull f * (ux, uy), at both ends.
+void PullsSse2()
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    for (int k = 0; k < entry_groups; k += 2) {
+        const __m128d d = _mm_load_pd(spring_d + k);
+        const __m128d ux = _mm_load_pd(spring_ux + k);
+        const __m128d uy = _mm_load_pd(spring_uy + k);
+        const __m128d near_f = ForceSse2(d, LoadFloatsSse2(near_rest + k));
+        const __m128d far_f = ForceSse2(d, LoadFloatsSse2(far_rest + k));
+        _mm_store_pd(near_pull_x + k, _mm_mul_pd(near_f, ux));
+        _mm_store_pd(near_pull_y + k, _mm_mul_pd(near_f, uy));
+        _mm_store_pd(far_pull_x + k, _mm_xor_pd(sign, _mm_mul_pd(far_f, ux)));
+        _mm_store_pd(far_pull_y + k, _mm_xor_pd(sign, _mm_mul_pd(far_f, uy)));
     }
 }
 
@@ -381,8 +506,9 @@ void StepSse2(const MoveSettings &m)
 {
     const int count = SimulatedNodeCount();
     CopyIntoLanes(count, m.r);
-    LengthsSse2(count);
-    PullsSse2(count);
+    LengthsSse2();
+    PullsSse2();
+    SpreadPulls();
     SumsAndMovesSse2(count, m);
     CopyOutOfLanes(count, m.w);
 }
@@ -429,51 +555,49 @@ SPRINGS_AVX inline AxesAvx AxesOfAvx(__m256d dx, __m256d dy)
     return a;
 }
 
-SPRINGS_AVX void LengthsAvx(int count)
+SPRINGS_AVX void LengthsAvx()
 {
-    for (int t = 0; t < kMaxSprings; ++t) {
-        for (int i = 0; i < count; i += 4) {
-            const int j = t * kBodyLanes + i;
-            const __m256d dx = _mm256_load_pd(spring_dx + j);
-            const __m256d dy = _mm256_load_pd(spring_dy + j);
-            const AxesAvx a = AxesOfAvx(dx, dy);
-            const __m256d root =
-                _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
-            const __m256d d = _mm256_or_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.along),
-                                           _mm256_andnot_pd(a.on_axis, root));
-            const __m256d q = _mm256_div_pd(
-                _mm256_or_pd(a.along, _mm256_andnot_pd(a.on_axis, _mm256_set1_pd(1.0))), d);
-            _mm256_store_pd(spring_d + j, d);
-            _mm256_store_pd(spring_ux + j,
-                            _mm256_or_pd(_mm256_and_pd(a.x_only, q),
-                                         _mm256_andnot_pd(a.on_axis, _mm256_mul_pd(dx, q))));
-            _mm256_store_pd(spring_uy + j, RoundToFloatAvx(_mm256_or_pd(
-                                               _mm256_and_pd(a.y_only, q),
-                                               _mm256_andnot_pd(a.on_axis, _mm256_mul_pd(dy, q)))));
-        }
+    for (int k = 0; k < entry_groups; k += 4) {
+        const __m256d dx = _mm256_load_pd(spring_dx + k);
+        const __m256d dy = _mm256_load_pd(spring_dy + k);
+        const AxesAvx a = AxesOfAvx(dx, dy);
+        const __m256d root =
+            _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
+        const __m256d d = _mm256_or_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.along),
+                                       _mm256_andnot_pd(a.on_axis, root));
+        const __m256d q = _mm256_div_pd(
+            _mm256_or_pd(a.along, _mm256_andnot_pd(a.on_axis, _mm256_set1_pd(1.0))), d);
+        _mm256_store_pd(spring_d + k, d);
+        _mm256_store_pd(spring_ux + k,
+                        _mm256_or_pd(_mm256_and_pd(a.x_only, q),
+                                     _mm256_andnot_pd(a.on_axis, _mm256_mul_pd(dx, q))));
+        _mm256_store_pd(spring_uy + k, RoundToFloatAvx(_mm256_or_pd(
+                                           _mm256_and_pd(a.y_only, q),
+                                           _mm256_andnot_pd(a.on_axis, _mm256_mul_pd(dy, q)))));
     }
 }
 
-SPRINGS_AVX void PullsAvx(int count)
+SPRINGS_AVX inline __m256d ForceAvx(__m256d d, __m256d rest)
 {
-    const __m256d zero = _mm256_setzero_pd();
-    for (int i = 0; i < count; i += 4) {
-        const __m256d springs = _mm256_load_pd(own_springs + i);
-        for (int t = 0; t < kMaxSprings; ++t) {
-            const int j = t * kBodyLanes + i;
-            const __m256d s = _mm256_mul_pd(
-                _mm256_sub_pd(_mm256_load_pd(spring_d + j), _mm256_load_pd(spring_rest + j)),
-                _mm256_set1_pd(kStiffness));
-            const __m256d offset = SelectAvx(_mm256_cmp_pd(s, zero, _CMP_GT_OQ),
-                                             _mm256_set1_pd(-kForceOffset),
-                                             _mm256_set1_pd(kForceOffset));
-            const __m256d f = RoundToFloatAvx(_mm256_add_pd(s, offset));
-            const __m256d present = _mm256_cmp_pd(_mm256_set1_pd(t), springs, _CMP_LT_OQ);
-            _mm256_store_pd(pull_x + j,
-                            _mm256_and_pd(present, _mm256_mul_pd(f, _mm256_load_pd(spring_ux + j))));
-            _mm256_store_pd(pull_y + j,
-                            _mm256_and_pd(present, _mm256_mul_pd(f, _mm256_load_pd(spring_uy + j))));
-        }
+    const __m256d s = _mm256_mul_pd(_mm256_sub_pd(d, rest), _mm256_set1_pd(kStiffness));
+    const __m256d offset = SelectAvx(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GT_OQ),
+                                     _mm256_set1_pd(-kForceOffset), _mm256_set1_pd(kForceOffset));
+    return RoundToFloatAvx(_mm256_add_pd(s, offset));
+}
+
+SPRINGS_AVX void PullsAvx()
+{
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    for (int k = 0; k < entry_groups; k += 4) {
+        const __m256d d = _mm256_load_pd(spring_d + k);
+        const __m256d ux = _mm256_load_pd(spring_ux + k);
+        const __m256d uy = _mm256_load_pd(spring_uy + k);
+        const __m256d near_f = ForceAvx(d, LoadFloatsAvx(near_rest + k));
+        const __m256d far_f = ForceAvx(d, LoadFloatsAvx(far_rest + k));
+        _mm256_store_pd(near_pull_x + k, _mm256_mul_pd(near_f, ux));
+        _mm256_store_pd(near_pull_y + k, _mm256_mul_pd(near_f, uy));
+        _mm256_store_pd(far_pull_x + k, _mm256_xor_pd(sign, _mm256_mul_pd(far_f, ux)));
+        _mm256_store_pd(far_pull_y + k, _mm256_xor_pd(sign, _mm256_mul_pd(far_f, uy)));
     }
 }
 
@@ -545,8 +669,9 @@ void StepAvx(const MoveSettings &m)
 {
     const int count = SimulatedNodeCount();
     CopyIntoLanes(count, m.r);
-    LengthsAvx(count);
-    PullsAvx(count);
+    LengthsAvx();
+    PullsAvx();
+    SpreadPulls();
     SumsAndMovesAvx(count, m);
     CopyOutOfLanes(count, m.w);
 }
