@@ -155,142 +155,150 @@ void StepScalar(const MoveSettings &m)
 
 // --- The vector forms -------------------------------------------------------------------------
 //
-// Each lane of a vector is one body when the force sums are taken. Its springs are taken in
-// slot order, so its force sums chain exactly as in SumForces, and its move is MoveBody's.
-// The work is split into passes, so that no pass waits long on another's results:
-//   1. copy in (scalar): each body's state, and each spring's dx, dy and the rest lengths of
-//      its ends;
+// The force sums take one body a lane: its springs in slot order, so that its sums chain
+// exactly as in SumForces, and its move is MoveBody's. Everything before the sums depends on
+// one spring alone and is worked out a spring at a time. The work is split into passes, so that
+// no pass waits long on another's results:
+//   1. copy in (scalar): each body's state, and each spring's dx and dy;
 //   2. lengths: d and the unit vector of each spring (the square roots and divisions are the
 //      slowest operations, and little in this pass waits for them);
-//   3. pulls: f * ux and f * uy at each end of each spring, then spread (scalar) into slot t
-//      of each body;
-//   4. sums and moves, and copying the results back out (scalar).
+//   3. pulls: f * ux and f * uy at each end of each spring;
+//   4. sums, slot t of each body taking the pull at its end of its spring, and moves, and
+//      copying the results back out (scalar).
 // The step reads only the read slot and writes only the write slot and the velocities, so
 // taking all the springs before any move changes nothing.
 //
-// Passes 1 to 3 take a spring, not a body's slot: where two simulated bodies list each other,
-// one entry serves both ends. The far end's dx and dy are the near end's negated, exactly:
-// IEEE subtraction, multiplication and division round the same way whatever the signs, so
-// b - a is -(a - b), (-dx) * (-dx) is dx * dx, and the length, 1 / d and |dx| or |dy| on an
-// axis are the same at both ends, and the unit vector and the pull f * (ux, uy) the negation
-// of the near end's, with f from the far end's own rest length. The one exception is a zero:
-// x - x is +0 at both ends, and an axis case's 0 part of the unit vector is +0 at both, where
-// the negation gives -0. No result sees it: a zero dx or dy is only ever tested against 0,
-// and a pull of -0 or +0 added to a force sum leaves its value, the sum being an integer, so
-// the truncated sums are the same integers.
+// Where two simulated bodies list each other, one spring serves both ends. The far end's dx and
+// dy are the near end's negated, exactly: IEEE subtraction, multiplication, division and square
+// root round the same way whatever the signs, so b - a is -(a - b), (-dx) * (-dx) is dx * dx,
+// the length, 1 / d and |dx| or |dy| on an axis are the same at both ends, and the unit vector
+// and the pull f * (ux, uy) are the negation of the near end's, with f from the far end's own
+// rest length. The one exception is a zero: x - x is +0 at both ends, and so is the 0 part of
+// an axis case's unit vector, where the negation gives -0. No result sees it: a zero dx or dy
+// is only ever compared with 0, and a pull of +0 or -0 added to a force sum leaves its value,
+// the sum being an integer, so the truncated sums are the same integers.
 
 // Bodies per lane table: the node table rounded up to whole groups of 4.
 constexpr int kBodyLanes = (kNodeCount + 3) / 4 * 4;
 constexpr int kSlotLanes = kMaxSprings * kBodyLanes;
-// At most one entry per body's slot, which a whole number of groups of 4 holds.
+// At most one entry per slot of a simulated body: a whole number of groups of 4.
 constexpr int kMaxEntries = kNodeCount * kMaxSprings;
 static_assert(kMaxEntries % 4 == 0, "entries are taken 4 at a time");
-// The pull of an end that is not a simulated body's slot goes to this lane, which no sum reads.
-constexpr int kNoLane = kSlotLanes;
+// The pulls are (x, y) pairs: entry k's near end's at pair k, its far end's at pair
+// kFarPairs + k, and after them a pair of +0 for every slot that is not a simulated body's
+// spring (+0 leaves any integer sum as it is).
+constexpr int kFarPairs = kMaxEntries;
+constexpr int kZeroPair = 2 * kMaxEntries;
 
-// The springs as the passes take them: rebuilt from the neighbour lists whenever those or the
-// body count differ from what they were built from, which a step checks first. Entry k joins
-// its near end, body near[k]'s slot at lane near_lane[k] (t * kBodyLanes + i), to node far[k];
-// far_lane[k] is the far body's slot that lists the near body, or kNoLane. Entries from
-// entry_count up to a whole group of 4 join node 0 to itself and go to kNoLane.
+// The springs as the passes take them, built from the simulated bodies' neighbour lists and
+// rest lengths, and built again whenever those or the body count differ from what they were
+// built from (every step checks first). Entry k runs from its near end, node entry_near[k], to
+// node entry_far[k]; entries from entry_count up to a whole group of 4 join node 0 to itself.
+struct PlanNode {
+    const SpringNode *neighbor[kMaxSprings];
+    float rest_length[kMaxSprings];
+};
 bool plan_built = false;
-int plan_count;                                        // the body count it was built for
-const SpringNode *plan_neighbor[kNodeCount][kMaxSprings];  // the lists it was built from
+int plan_count;  // the body count, the lists and the rest lengths it was built from
+alignas(32) PlanNode plan_nodes[kNodeCount];
 int entry_count;
 int entry_groups;  // entry_count rounded up to a whole group of 4
 const SpringNode *entry_near[kMaxEntries];
 const SpringNode *entry_far[kMaxEntries];
-const float *entry_near_rest[kMaxEntries];
-const float *entry_far_rest[kMaxEntries];  // kNoRest when the far end is not a slot
-int entry_near_lane[kMaxEntries];
-int entry_far_lane[kMaxEntries];
-const float kNoRest = 0.0f;
+// The rest lengths at entry k's ends; 0 at a far end that is not a simulated body's slot.
+alignas(32) float near_rest[kMaxEntries];
+alignas(32) float far_rest[kMaxEntries];
+// Where slot t of body i (lane t * kBodyLanes + i) takes its pull: the pair's offset in
+// pull_pairs.
+int lane_pull[kSlotLanes];
 
 // Body i's state, at i.
 alignas(32) float own_x[kBodyLanes];
 alignas(32) float own_y[kBodyLanes];
 alignas(32) float own_vx[kBodyLanes];
 alignas(32) float own_vy[kBodyLanes];
-// Entry k's dx and dy (rounded to float) from its near end, the rest lengths of its ends, d,
-// the unit vector (uy rounded to float) and the pulls at its ends.
+// Entry k's dx and dy (rounded to float) from its near end, d and the unit vector (uy rounded
+// to float).
 alignas(32) double spring_dx[kMaxEntries];
 alignas(32) double spring_dy[kMaxEntries];
-alignas(32) float near_rest[kMaxEntries];
-alignas(32) float far_rest[kMaxEntries];
 alignas(32) double spring_d[kMaxEntries];
 alignas(32) double spring_ux[kMaxEntries];
 alignas(32) double spring_uy[kMaxEntries];
-alignas(32) double near_pull_x[kMaxEntries];
-alignas(32) double near_pull_y[kMaxEntries];
-alignas(32) double far_pull_x[kMaxEntries];
-alignas(32) double far_pull_y[kMaxEntries];
-// Slot t of body i's pull, at t * kBodyLanes + i, and the lane kNoLane. Slots that are not a
-// spring of a simulated body are set to +0 when the entries are built and never written until
-// they are built again; +0 leaves any integer sum as it is.
-alignas(32) double pull_x[kSlotLanes + 4];
-alignas(32) double pull_y[kSlotLanes + 4];
-// The running force sums of body i, at i.
-alignas(32) double sum_x[kBodyLanes];
-alignas(32) double sum_y[kBodyLanes];
+alignas(32) double pull_pairs[2 * (kZeroPair + 1)];
+// The running force sums, as (x, y) pairs in the order each form keeps them.
+alignas(32) double sum_pairs[2 * kBodyLanes];
 // The results, copied back to the nodes.
 alignas(32) float new_x[kBodyLanes];
 alignas(32) float new_y[kBodyLanes];
 alignas(32) float new_vx[kBodyLanes];
 alignas(32) float new_vy[kBodyLanes];
 
-// Whether the entries were built from the neighbour lists of bodies 0 to count - 1 as they are
-// now (no other node's list is read). Compares 16 bytes at a time: the lists rarely change, and
-// a step pays for this check every time.
-bool PlanFits(int count)
+// Whether the entries were built from bodies 0 to count - 1 as they are now (no other node's
+// list is read): the lists and rest lengths rarely change, and every step pays for this check,
+// so it only or-s together the differences of their bytes, 16 at a time, in SSE2 form; the AVX
+// form has its own, 32 at a time.
+constexpr int kListChunks = static_cast<int>(sizeof(PlanNode::neighbor)) / 16;
+constexpr int kRestChunks = static_cast<int>(sizeof(PlanNode::rest_length)) / 16;
+static_assert(sizeof(PlanNode::neighbor) % 32 == 0 && sizeof(PlanNode::rest_length) % 32 == 0,
+              "the lists and rest lengths are compared 32 bytes at a time");
+
+bool PlanFitsSse2(int count)
 {
     if (!plan_built || count != plan_count)
         return false;
-    constexpr int kChunks = static_cast<int>(sizeof plan_neighbor[0]) / static_cast<int>(sizeof(__m128i));
-    static_assert(sizeof plan_neighbor[0] % sizeof(__m128i) == 0, "lists are whole chunks");
-    __m128i same = _mm_set1_epi32(-1);
+    __m128i differ = _mm_setzero_si128();
     for (int i = 0; i < count; ++i) {
-        const __m128i *now = reinterpret_cast<const __m128i *>(spring_nodes[i].neighbor);
-        const __m128i *then = reinterpret_cast<const __m128i *>(plan_neighbor[i]);
-        for (int c = 0; c < kChunks; ++c)
-            same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(now + c),
-                                                       _mm_loadu_si128(then + c)));
+        const __m128i *list = reinterpret_cast<const __m128i *>(spring_nodes[i].neighbor);
+        const __m128i *rest = reinterpret_cast<const __m128i *>(spring_nodes[i].rest_length);
+        const __m128i *plan_list = reinterpret_cast<const __m128i *>(plan_nodes[i].neighbor);
+        const __m128i *plan_rest = reinterpret_cast<const __m128i *>(plan_nodes[i].rest_length);
+        __m128i node = _mm_setzero_si128();
+        for (int c = 0; c < kListChunks; ++c)
+            node = _mm_or_si128(node, _mm_xor_si128(_mm_loadu_si128(list + c), plan_list[c]));
+        for (int c = 0; c < kRestChunks; ++c)
+            node = _mm_or_si128(node, _mm_xor_si128(_mm_loadu_si128(rest + c), plan_rest[c]));
+        differ = _mm_or_si128(differ, node);
     }
-    return _mm_movemask_epi8(same) == 0xffff;
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xffff;
 }
 
-// One entry per slot of a simulated body, except that a slot whose far body is simulated,
-// comes earlier and lists the near body in a slot not yet taken becomes that entry's far end.
+// One entry per slot of a simulated body, except that a slot whose far body is simulated, comes
+// earlier and lists the near body in a slot not yet taken becomes that entry's far end.
 void BuildPlan(int count)
 {
     static int entry_of[kNodeCount][kMaxSprings];
+    static bool far_taken[kMaxEntries];
+    for (int j = 0; j < kSlotLanes; ++j)
+        lane_pull[j] = 2 * kZeroPair;
     entry_count = 0;
     for (int i = 0; i < count; ++i) {
         const SpringNode &n = spring_nodes[i];
-        for (int t = 0; t < kMaxSprings; ++t)
-            plan_neighbor[i][t] = n.neighbor[t];
+        for (int t = 0; t < kMaxSprings; ++t) {
+            plan_nodes[i].neighbor[t] = n.neighbor[t];
+            plan_nodes[i].rest_length[t] = n.rest_length[t];
+        }
         for (int t = 0; t < kMaxSprings && n.neighbor[t]; ++t) {
             const SpringNode &l = *n.neighbor[t];
             const int j = static_cast<int>(&l - spring_nodes);
-            const int lane = t * kBodyLanes + i;
             int k = -1;
             for (int u = 0; j < i && u < kMaxSprings && l.neighbor[u]; ++u) {
-                const int e = entry_of[j][u];
-                if (l.neighbor[u] == &n && entry_far_lane[e] == kNoLane) {
-                    k = e;
+                if (l.neighbor[u] == &n && !far_taken[entry_of[j][u]]) {
+                    k = entry_of[j][u];
                     break;
                 }
             }
             if (k >= 0) {
-                entry_far_rest[k] = &n.rest_length[t];
-                entry_far_lane[k] = lane;
+                far_taken[k] = true;
+                far_rest[k] = n.rest_length[t];
+                lane_pull[t * kBodyLanes + i] = 2 * (kFarPairs + k);
             } else {
                 k = entry_count++;
                 entry_near[k] = &n;
                 entry_far[k] = &l;
-                entry_near_rest[k] = &n.rest_length[t];
-                entry_far_rest[k] = &kNoRest;
-                entry_near_lane[k] = lane;
-                entry_far_lane[k] = kNoLane;
+                near_rest[k] = n.rest_length[t];
+                far_rest[k] = 0;
+                far_taken[k] = false;
+                lane_pull[t * kBodyLanes + i] = 2 * k;
             }
             entry_of[i][t] = k;
         }
@@ -298,19 +306,17 @@ void BuildPlan(int count)
     entry_groups = (entry_count + 3) / 4 * 4;
     for (int k = entry_count; k < entry_groups; ++k) {
         entry_near[k] = entry_far[k] = &spring_nodes[0];
-        entry_near_rest[k] = entry_far_rest[k] = &kNoRest;
-        entry_near_lane[k] = entry_far_lane[k] = kNoLane;
+        near_rest[k] = far_rest[k] = 0;
     }
-    for (int j = 0; j < kSlotLanes + 4; ++j)
-        pull_x[j] = pull_y[j] = 0;
     plan_count = count;
     plan_built = true;
 }
 
-// Each body's state, and each entry's dx and dy as SumForces forms them at the near end.
-void CopyIntoLanes(int count, int r)
+// Each body's state, and each entry's dx and dy as SumForces forms them at the near end, from
+// entries built again first unless plan_fits.
+void CopyIntoLanes(int count, int r, bool plan_fits)
 {
-    if (!PlanFits(count))
+    if (!plan_fits)
         BuildPlan(count);
     for (int i = 0; i < count; ++i) {
         const SpringNode &n = spring_nodes[i];
@@ -324,19 +330,6 @@ void CopyIntoLanes(int count, int r)
         const SpringNode &l = *entry_far[k];
         spring_dx[k] = static_cast<double>(l.x[r]) - n.x[r];
         spring_dy[k] = static_cast<float>(static_cast<double>(l.y[r]) - n.y[r]);
-        near_rest[k] = *entry_near_rest[k];
-        far_rest[k] = *entry_far_rest[k];
-    }
-}
-
-// The pulls at the entries' ends into their bodies' slots.
-void SpreadPulls()
-{
-    for (int k = 0; k < entry_groups; ++k) {
-        pull_x[entry_near_lane[k]] = near_pull_x[k];
-        pull_y[entry_near_lane[k]] = near_pull_y[k];
-        pull_x[entry_far_lane[k]] = far_pull_x[k];
-        pull_y[entry_far_lane[k]] = far_pull_y[k];
     }
 }
 
@@ -425,6 +418,13 @@ inline __m128d ForceSse2(__m128d d, __m128d rest)
     return RoundToFloatSse2(_mm_add_pd(s, offset));
 }
 
+// Two (x, y) pairs, from two xs and two ys.
+inline void StorePairsSse2(double *p, __m128d x, __m128d y)
+{
+    _mm_store_pd(p, _mm_unpacklo_pd(x, y));
+    _mm_store_pd(p + 2, _mm_unpackhi_pd(x, y));
+}
+
 // Lane by lane, the rest of SumForces's arithmetic up to the pull f * (ux, uy), at both ends.
 void PullsSse2()
 {
@@ -435,10 +435,9 @@ void PullsSse2()
         const __m128d uy = _mm_load_pd(spring_uy + k);
         const __m128d near_f = ForceSse2(d, LoadFloatsSse2(near_rest + k));
         const __m128d far_f = ForceSse2(d, LoadFloatsSse2(far_rest + k));
-        _mm_store_pd(near_pull_x + k, _mm_mul_pd(near_f, ux));
-        _mm_store_pd(near_pull_y + k, _mm_mul_pd(near_f, uy));
-        _mm_store_pd(far_pull_x + k, _mm_xor_pd(sign, _mm_mul_pd(far_f, ux)));
-        _mm_store_pd(far_pull_y + k, _mm_xor_pd(sign, _mm_mul_pd(far_f, uy)));
+        StorePairsSse2(pull_pairs + 2 * k, _mm_mul_pd(near_f, ux), _mm_mul_pd(near_f, uy));
+        StorePairsSse2(pull_pairs + 2 * (kFarPairs + k), _mm_xor_pd(sign, _mm_mul_pd(far_f, ux)),
+                       _mm_xor_pd(sign, _mm_mul_pd(far_f, uy)));
     }
 }
 
@@ -484,31 +483,32 @@ inline void MoveSse2(int i, __m128d fx, __m128d fy, const MoveSettings &m)
     StoreFloatsSse2(new_vy + i, nvy);
 }
 
-// Slot by slot over all bodies, so that the chains of different bodies overlap.
+// Slot by slot over all bodies, so that the chains of different bodies overlap. A vector holds
+// one body's x and y sums; body i's are at pair i.
 void SumsAndMovesSse2(int count, const MoveSettings &m)
 {
-    for (int i = 0; i < count; i += 2) {
-        _mm_store_pd(sum_x + i, _mm_setzero_pd());
-        _mm_store_pd(sum_y + i, _mm_setzero_pd());
-    }
+    const int bodies = (count + 1) / 2 * 2;
+    for (int i = 0; i < bodies; ++i)
+        _mm_store_pd(sum_pairs + 2 * i, _mm_setzero_pd());
     for (int t = 0; t < kMaxSprings; ++t) {
-        for (int i = 0; i < count; i += 2) {
-            const int j = t * kBodyLanes + i;
-            _mm_store_pd(sum_x + i, TruncatedSumSse2(_mm_load_pd(pull_x + j), _mm_load_pd(sum_x + i)));
-            _mm_store_pd(sum_y + i, TruncatedSumSse2(_mm_load_pd(pull_y + j), _mm_load_pd(sum_y + i)));
-        }
+        const int *from = lane_pull + t * kBodyLanes;
+        for (int i = 0; i < bodies; ++i)
+            _mm_store_pd(sum_pairs + 2 * i, TruncatedSumSse2(_mm_load_pd(pull_pairs + from[i]),
+                                                             _mm_load_pd(sum_pairs + 2 * i)));
     }
-    for (int i = 0; i < count; i += 2)
-        MoveSse2(i, _mm_load_pd(sum_x + i), _mm_load_pd(sum_y + i), m);
+    for (int i = 0; i < bodies; i += 2) {
+        const __m128d a = _mm_load_pd(sum_pairs + 2 * i);
+        const __m128d b = _mm_load_pd(sum_pairs + 2 * i + 2);
+        MoveSse2(i, _mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b), m);
+    }
 }
 
 void StepSse2(const MoveSettings &m)
 {
     const int count = SimulatedNodeCount();
-    CopyIntoLanes(count, m.r);
+    CopyIntoLanes(count, m.r, PlanFitsSse2(count));
     LengthsSse2();
     PullsSse2();
-    SpreadPulls();
     SumsAndMovesSse2(count, m);
     CopyOutOfLanes(count, m.w);
 }
@@ -518,6 +518,29 @@ void StepSse2(const MoveSettings &m)
 // --- AVX: four bodies at a time, the same operations as the SSE2 form. The processor is asked
 // at run time, since a build for the baseline processor has no AVX.
 #define SPRINGS_AVX __attribute__((target("avx")))
+
+SPRINGS_AVX bool PlanFitsAvx(int count)
+{
+    if (!plan_built || count != plan_count)
+        return false;
+    __m256d differ = _mm256_setzero_pd();
+    for (int i = 0; i < count; ++i) {
+        const double *list = reinterpret_cast<const double *>(spring_nodes[i].neighbor);
+        const double *rest = reinterpret_cast<const double *>(spring_nodes[i].rest_length);
+        const double *plan_list = reinterpret_cast<const double *>(plan_nodes[i].neighbor);
+        const double *plan_rest = reinterpret_cast<const double *>(plan_nodes[i].rest_length);
+        __m256d node = _mm256_setzero_pd();
+        for (int c = 0; c < kListChunks / 2; ++c)
+            node = _mm256_or_pd(node, _mm256_xor_pd(_mm256_loadu_pd(list + 4 * c),
+                                                    _mm256_load_pd(plan_list + 4 * c)));
+        for (int c = 0; c < kRestChunks / 2; ++c)
+            node = _mm256_or_pd(node, _mm256_xor_pd(_mm256_loadu_pd(rest + 4 * c),
+                                                    _mm256_load_pd(plan_rest + 4 * c)));
+        differ = _mm256_or_pd(differ, node);
+    }
+    const __m256i bits = _mm256_castpd_si256(differ);
+    return _mm256_testz_si256(bits, bits);
+}
 
 SPRINGS_AVX inline __m256d SelectAvx(__m256d mask, __m256d if_set, __m256d if_clear)
 {
@@ -585,6 +608,15 @@ SPRINGS_AVX inline __m256d ForceAvx(__m256d d, __m256d rest)
     return RoundToFloatAvx(_mm256_add_pd(s, offset));
 }
 
+// Four (x, y) pairs in order, from four xs and four ys.
+SPRINGS_AVX inline void StorePairsAvx(double *p, __m256d x, __m256d y)
+{
+    const __m256d even = _mm256_unpacklo_pd(x, y);  // pairs 0 and 2
+    const __m256d odd = _mm256_unpackhi_pd(x, y);   // pairs 1 and 3
+    _mm256_store_pd(p, _mm256_permute2f128_pd(even, odd, 0x20));
+    _mm256_store_pd(p + 4, _mm256_permute2f128_pd(even, odd, 0x31));
+}
+
 SPRINGS_AVX void PullsAvx()
 {
     const __m256d sign = _mm256_set1_pd(-0.0);
@@ -594,10 +626,10 @@ SPRINGS_AVX void PullsAvx()
         const __m256d uy = _mm256_load_pd(spring_uy + k);
         const __m256d near_f = ForceAvx(d, LoadFloatsAvx(near_rest + k));
         const __m256d far_f = ForceAvx(d, LoadFloatsAvx(far_rest + k));
-        _mm256_store_pd(near_pull_x + k, _mm256_mul_pd(near_f, ux));
-        _mm256_store_pd(near_pull_y + k, _mm256_mul_pd(near_f, uy));
-        _mm256_store_pd(far_pull_x + k, _mm256_xor_pd(sign, _mm256_mul_pd(far_f, ux)));
-        _mm256_store_pd(far_pull_y + k, _mm256_xor_pd(sign, _mm256_mul_pd(far_f, uy)));
+        StorePairsAvx(pull_pairs + 2 * k, _mm256_mul_pd(near_f, ux), _mm256_mul_pd(near_f, uy));
+        StorePairsAvx(pull_pairs + 2 * (kFarPairs + k),
+                      _mm256_xor_pd(sign, _mm256_mul_pd(far_f, ux)),
+                      _mm256_xor_pd(sign, _mm256_mul_pd(far_f, uy)));
     }
 }
 
@@ -646,32 +678,45 @@ SPRINGS_AVX inline void MoveAvx(int i, __m256d fx, __m256d fy, const MoveSetting
     StoreFloatsAvx(new_vy + i, nvy);
 }
 
+// The pull pairs at offsets a and b in pull_pairs, in one vector.
+SPRINGS_AVX inline __m256d TwoPullsAvx(int a, int b)
+{
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(pull_pairs + a)),
+                                _mm_load_pd(pull_pairs + b), 1);
+}
+
+// A vector holds two bodies' x and y sums: of bodies i and i + 2 at 2 * i, of i + 1 and i + 3
+// at 2 * i + 4, for each group of 4 from i, so that one unpacking gives the four xs and another
+// the four ys.
 SPRINGS_AVX void SumsAndMovesAvx(int count, const MoveSettings &m)
 {
     for (int i = 0; i < count; i += 4) {
-        _mm256_store_pd(sum_x + i, _mm256_setzero_pd());
-        _mm256_store_pd(sum_y + i, _mm256_setzero_pd());
+        _mm256_store_pd(sum_pairs + 2 * i, _mm256_setzero_pd());
+        _mm256_store_pd(sum_pairs + 2 * i + 4, _mm256_setzero_pd());
     }
     for (int t = 0; t < kMaxSprings; ++t) {
         for (int i = 0; i < count; i += 4) {
-            const int j = t * kBodyLanes + i;
-            _mm256_store_pd(sum_x + i, TruncatedSumAvx(_mm256_load_pd(pull_x + j),
-                                                       _mm256_load_pd(sum_x + i)));
-            _mm256_store_pd(sum_y + i, TruncatedSumAvx(_mm256_load_pd(pull_y + j),
-                                                       _mm256_load_pd(sum_y + i)));
+            const int *from = lane_pull + t * kBodyLanes + i;
+            double *sums = sum_pairs + 2 * i;
+            _mm256_store_pd(sums, TruncatedSumAvx(TwoPullsAvx(from[0], from[2]),
+                                                  _mm256_load_pd(sums)));
+            _mm256_store_pd(sums + 4, TruncatedSumAvx(TwoPullsAvx(from[1], from[3]),
+                                                      _mm256_load_pd(sums + 4)));
         }
     }
-    for (int i = 0; i < count; i += 4)
-        MoveAvx(i, _mm256_load_pd(sum_x + i), _mm256_load_pd(sum_y + i), m);
+    for (int i = 0; i < count; i += 4) {
+        const __m256d a = _mm256_load_pd(sum_pairs + 2 * i);
+        const __m256d b = _mm256_load_pd(sum_pairs + 2 * i + 4);
+        MoveAvx(i, _mm256_unpacklo_pd(a, b), _mm256_unpackhi_pd(a, b), m);
+    }
 }
 
 void StepAvx(const MoveSettings &m)
 {
     const int count = SimulatedNodeCount();
-    CopyIntoLanes(count, m.r);
+    CopyIntoLanes(count, m.r, PlanFitsAvx(count));
     LengthsAvx();
     PullsAvx();
-    SpreadPulls();
     SumsAndMovesAvx(count, m);
     CopyOutOfLanes(count, m.w);
 }
