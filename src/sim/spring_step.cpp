@@ -485,8 +485,11 @@ inline void MoveSse2(int i, __m128d fx, __m128d fy, const MoveSettings &m)
 
 // Slot by slot over all bodies, so that the chains of different bodies overlap. A vector holds
 // one body's x and y sums; body i's are at pair i.
-void SumsAndMovesSse2(int count, const MoveSettings &m)
+void SumsAndMovesSse2(int count, const MoveSettings &settings)
 {
+    // A copy that no store through a vector type can alias, so that the moves keep the
+    // settings in registers rather than loading and converting them again for every pair.
+    const MoveSettings m = settings;
     const int bodies = (count + 1) / 2 * 2;
     for (int i = 0; i < bodies; ++i)
         _mm_store_pd(sum_pairs + 2 * i, _mm_setzero_pd());
@@ -688,8 +691,11 @@ SPRINGS_AVX inline __m256d TwoPullsAvx(int a, int b)
 // A vector holds two bodies' x and y sums: of bodies i and i + 2 at 2 * i, of i + 1 and i + 3
 // at 2 * i + 4, for each group of 4 from i, so that one unpacking gives the four xs and another
 // the four ys.
-SPRINGS_AVX void SumsAndMovesAvx(int count, const MoveSettings &m)
+SPRINGS_AVX void SumsAndMovesAvx(int count, const MoveSettings &settings)
 {
+    // A copy that no store through a vector type can alias, so that the moves keep the
+    // settings in registers rather than loading and converting them again for every group.
+    const MoveSettings m = settings;
     for (int i = 0; i < count; i += 4) {
         _mm256_store_pd(sum_pairs + 2 * i, _mm256_setzero_pd());
         _mm256_store_pd(sum_pairs + 2 * i + 4, _mm256_setzero_pd());
