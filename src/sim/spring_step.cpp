@@ -8,10 +8,11 @@
 // The vector forms do exactly the scalar form's operations, in another order across springs
 // and bodies but never within one body: a body's force sums chain from spring to spring through
 // their truncations, but the bodies are independent, and everything before the sums (the
-// difference of the ends, the length, the unit vector, the pull) depends on one spring alone.
-// IEEE square root and division are correctly rounded in vector form too, and the axis cases
-// are blended from the values the scalar form computes for them. A test runs every form against
-// the scalar one over long runs and compares the results bit for bit.
+// difference of the ends, the length, the unit vector, the pull) depends on one spring alone,
+// and comes out the same at its two ends up to sign, so the vector forms work it out once for
+// both. IEEE square root and division are correctly rounded in vector form too, and the axis
+// cases are blended from the values the scalar form computes for them. A test runs every form
+// against the scalar one over long runs and compares the results bit for bit.
 #include "spring_grid.h"
 
 #include <cmath>
@@ -159,7 +160,8 @@ void StepScalar(const MoveSettings &m)
 // exactly as in SumForces, and its move is MoveBody's. Everything before the sums depends on
 // one spring alone and is worked out a spring at a time. The work is split into passes, so that
 // no pass waits long on another's results:
-//   1. copy in (scalar): each body's state, and each spring's dx and dy;
+//   1. copy in: each body's state (scalar), and each spring's dx and dy (scalar in the SSE2
+//      form; the AVX form loads four springs' ends into lanes, which takes fewer instructions);
 //   2. lengths: d and the unit vector of each spring (the square roots and divisions are the
 //      slowest operations, and little in this pass waits for them);
 //   3. pulls: f * ux and f * uy at each end of each spring;
@@ -312,9 +314,8 @@ void BuildPlan(int count)
     plan_built = true;
 }
 
-// Each body's state, and each entry's dx and dy as SumForces forms them at the near end, from
-// entries built again first unless plan_fits.
-void CopyIntoLanes(int count, int r, bool plan_fits)
+// Each body's state, from entries built again first unless plan_fits.
+void CopyBodiesIntoLanes(int count, int r, bool plan_fits)
 {
     if (!plan_fits)
         BuildPlan(count);
@@ -324,12 +325,6 @@ void CopyIntoLanes(int count, int r, bool plan_fits)
         own_y[i] = n.y[r];
         own_vx[i] = n.vx;
         own_vy[i] = n.vy;
-    }
-    for (int k = 0; k < entry_groups; ++k) {
-        const SpringNode &n = *entry_near[k];
-        const SpringNode &l = *entry_far[k];
-        spring_dx[k] = static_cast<double>(l.x[r]) - n.x[r];
-        spring_dy[k] = static_cast<float>(static_cast<double>(l.y[r]) - n.y[r]);
     }
 }
 
@@ -345,6 +340,17 @@ void CopyOutOfLanes(int count, int w)
 }
 
 // --- SSE2: two bodies at a time. Masks select by and, and-not and or.
+
+// Each entry's dx and dy as SumForces forms them at the near end.
+void CopyEntriesSse2(int r)
+{
+    for (int k = 0; k < entry_groups; ++k) {
+        const SpringNode &n = *entry_near[k];
+        const SpringNode &l = *entry_far[k];
+        spring_dx[k] = static_cast<double>(l.x[r]) - n.x[r];
+        spring_dy[k] = static_cast<float>(static_cast<double>(l.y[r]) - n.y[r]);
+    }
+}
 
 inline __m128d SelectSse2(__m128d mask, __m128d if_set, __m128d if_clear)
 {
@@ -509,7 +515,8 @@ void SumsAndMovesSse2(int count, const MoveSettings &settings)
 void StepSse2(const MoveSettings &m)
 {
     const int count = SimulatedNodeCount();
-    CopyIntoLanes(count, m.r, PlanFitsSse2(count));
+    CopyBodiesIntoLanes(count, m.r, PlanFitsSse2(count));
+    CopyEntriesSse2(m.r);
     LengthsSse2();
     PullsSse2();
     SumsAndMovesSse2(count, m);
@@ -579,6 +586,26 @@ SPRINGS_AVX inline AxesAvx AxesOfAvx(__m256d dx, __m256d dy)
     a.on_axis = _mm256_or_pd(on_y_axis, on_x_axis);
     a.along = _mm256_or_pd(_mm256_and_pd(a.x_only, dx), _mm256_and_pd(a.y_only, dy));
     return a;
+}
+
+// Four entries' dx and dy at a time, each coordinate loaded into its lane, as SumForces forms
+// them at the near end.
+SPRINGS_AVX void CopyEntriesAvx(int r)
+{
+    for (int k = 0; k < entry_groups; k += 4) {
+        const SpringNode *const *n = entry_near + k;
+        const SpringNode *const *l = entry_far + k;
+        const __m256d near_x =
+            _mm256_cvtps_pd(_mm_set_ps(n[3]->x[r], n[2]->x[r], n[1]->x[r], n[0]->x[r]));
+        const __m256d near_y =
+            _mm256_cvtps_pd(_mm_set_ps(n[3]->y[r], n[2]->y[r], n[1]->y[r], n[0]->y[r]));
+        const __m256d far_x =
+            _mm256_cvtps_pd(_mm_set_ps(l[3]->x[r], l[2]->x[r], l[1]->x[r], l[0]->x[r]));
+        const __m256d far_y =
+            _mm256_cvtps_pd(_mm_set_ps(l[3]->y[r], l[2]->y[r], l[1]->y[r], l[0]->y[r]));
+        _mm256_store_pd(spring_dx + k, _mm256_sub_pd(far_x, near_x));
+        _mm256_store_pd(spring_dy + k, RoundToFloatAvx(_mm256_sub_pd(far_y, near_y)));
+    }
 }
 
 SPRINGS_AVX void LengthsAvx()
@@ -720,7 +747,8 @@ SPRINGS_AVX void SumsAndMovesAvx(int count, const MoveSettings &settings)
 void StepAvx(const MoveSettings &m)
 {
     const int count = SimulatedNodeCount();
-    CopyIntoLanes(count, m.r, PlanFitsAvx(count));
+    CopyBodiesIntoLanes(count, m.r, PlanFitsAvx(count));
+    CopyEntriesAvx(m.r);
     LengthsAvx();
     PullsAvx();
     SumsAndMovesAvx(count, m);
