@@ -400,8 +400,18 @@ void LengthsSse2()
     for (int k = 0; k < entry_groups; k += 2) {
         const __m128d dx = _mm_load_pd(spring_dx + k);
         const __m128d dy = _mm_load_pd(spring_dy + k);
-        const AxesSse2 a = AxesOfSse2(dx, dy);
         const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+        const __m128d zero = _mm_setzero_pd();
+        if (_mm_movemask_pd(_mm_or_pd(_mm_cmpeq_pd(dx, zero), _mm_cmpeq_pd(dy, zero))) == 0) {
+            // Both springs off the axes, as nearly all are once the lattice has moved: the
+            // values the blend below would take for them, without the blend.
+            const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), root);
+            _mm_store_pd(spring_d + k, root);
+            _mm_store_pd(spring_ux + k, _mm_mul_pd(dx, q));
+            _mm_store_pd(spring_uy + k, RoundToFloatSse2(_mm_mul_pd(dy, q)));
+            continue;
+        }
+        const AxesSse2 a = AxesOfSse2(dx, dy);
         const __m128d d = _mm_or_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), a.along),
                                     _mm_andnot_pd(a.on_axis, root));
         const __m128d q =
@@ -613,9 +623,18 @@ SPRINGS_AVX void LengthsAvx()
     for (int k = 0; k < entry_groups; k += 4) {
         const __m256d dx = _mm256_load_pd(spring_dx + k);
         const __m256d dy = _mm256_load_pd(spring_dy + k);
-        const AxesAvx a = AxesOfAvx(dx, dy);
         const __m256d root =
             _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
+        const __m256d zero = _mm256_setzero_pd();
+        if (_mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(dx, zero, _CMP_EQ_OQ),
+                                            _mm256_cmp_pd(dy, zero, _CMP_EQ_OQ))) == 0) {
+            const __m256d q = _mm256_div_pd(_mm256_set1_pd(1.0), root);
+            _mm256_store_pd(spring_d + k, root);
+            _mm256_store_pd(spring_ux + k, _mm256_mul_pd(dx, q));
+            _mm256_store_pd(spring_uy + k, RoundToFloatAvx(_mm256_mul_pd(dy, q)));
+            continue;
+        }
+        const AxesAvx a = AxesOfAvx(dx, dy);
         const __m256d d = _mm256_or_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.along),
                                        _mm256_andnot_pd(a.on_axis, root));
         const __m256d q = _mm256_div_pd(
