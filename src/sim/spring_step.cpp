@@ -429,8 +429,10 @@ void LengthsSse2()
 inline __m128d ForceSse2(__m128d d, __m128d rest)
 {
     const __m128d s = _mm_mul_pd(_mm_sub_pd(d, rest), _mm_set1_pd(kStiffness));
-    const __m128d offset = SelectSse2(_mm_cmpgt_pd(s, _mm_setzero_pd()),
-                                      _mm_set1_pd(-kForceOffset), _mm_set1_pd(kForceOffset));
+    // kForceOffset with its sign bit set where the spring is stretched.
+    const __m128d offset =
+        _mm_xor_pd(_mm_set1_pd(kForceOffset),
+                   _mm_and_pd(_mm_cmpgt_pd(s, _mm_setzero_pd()), _mm_set1_pd(-0.0)));
     return RoundToFloatSse2(_mm_add_pd(s, offset));
 }
 
@@ -652,8 +654,9 @@ SPRINGS_AVX void LengthsAvx()
 SPRINGS_AVX inline __m256d ForceAvx(__m256d d, __m256d rest)
 {
     const __m256d s = _mm256_mul_pd(_mm256_sub_pd(d, rest), _mm256_set1_pd(kStiffness));
-    const __m256d offset = SelectAvx(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GT_OQ),
-                                     _mm256_set1_pd(-kForceOffset), _mm256_set1_pd(kForceOffset));
+    const __m256d offset = _mm256_xor_pd(
+        _mm256_set1_pd(kForceOffset),
+        _mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GT_OQ), _mm256_set1_pd(-0.0)));
     return RoundToFloatAvx(_mm256_add_pd(s, offset));
 }
 
