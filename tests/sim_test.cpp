@@ -446,6 +446,46 @@ TEST(StepSprings, VectorFormsMatchTheScalarForm)
 #endif
 }
 
+// The vector forms follow what is changed between two steps: a rest length or a neighbour in
+// a node's first or last slot, a spring removed and put back, fewer bodies and more. Each change
+// comes after a step of the same form, and is followed by one step compared with the scalar
+// form's.
+TEST(StepSprings, VectorFormsFollowChangesBetweenSteps)
+{
+    struct Change {
+        const char *what;
+        void (*apply)();
+    };
+    const Change changes[] = {
+        {"a first rest length", [] { spring_nodes[0].rest_length[0] = 50.0f; }},
+        {"a last rest length", [] { spring_nodes[24].rest_length[7] = 30.0f; }},
+        {"a last neighbour", [] { spring_nodes[24].neighbor[7] = &spring_nodes[10]; }},
+        {"a first neighbour", [] { spring_nodes[8].neighbor[0] = &spring_nodes[40]; }},
+        {"a spring removed", [] { spring_nodes[30].neighbor[5] = nullptr; }},
+        {"the spring put back", [] { spring_nodes[30].neighbor[5] = &spring_nodes[38]; }},
+        {"fewer bodies", [] { numsprites = 20; }},
+        {"a rest length with fewer bodies", [] { spring_nodes[3].rest_length[1] = 45.0f; }},
+        {"all bodies", [] { numsprites = kNodeCount; }},
+    };
+    for (StepForm form : {StepForm::kSse2, StepForm::kAvx}) {
+        if (!StepFormAvailable(form))
+            continue;
+        ResetState(640, 480);
+        StepSpringsAs(form, 640, 480, 16, 16);
+        for (const Change &change : changes) {
+            change.apply();
+            const Lattice before = SaveLattice();
+            StepSpringsAs(StepForm::kScalar, 640, 480, 16, 16);
+            const Lattice expected = SaveLattice();
+            RestoreLattice(before);
+            StepSpringsAs(form, 640, 480, 16, 16);
+            EXPECT_EQ(FirstDifference(expected, SaveLattice()), "")
+                << "form " << static_cast<int>(form) << ", after " << change.what;
+            RestoreLattice(expected);
+        }
+    }
+}
+
 // StepSprings is one of the forms: the same run gives the same lattice.
 TEST(StepSprings, IsTheFastestAvailableForm)
 {
