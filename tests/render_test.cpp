@@ -1,6 +1,7 @@
 // Lines into pixel memory, and one frame of springs and sprites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -241,6 +242,54 @@ TEST_P(EveryDepth, LongFlatLinesAcrossTheSurfaceMatchThePlainAnalyser)
     }
     EXPECT_TRUE(GuardIntact(g));
     FreeGuarded(g);
+}
+
+// Every form of DrawLinesInside plots, for a batch of lines on the surface, the pixels of one
+// DrawLine call per line: batches of any size (the vector form takes lines eight at a time),
+// with points, lines along a row or a column and exact diagonals among random lines, on an
+// ordinary surface and on the widest and the tallest it takes, where the vector form's 32-bit
+// accumulators and offsets come closest to their limits.
+TEST_P(EveryDepth, EveryFormOfTheBatchPlotsTheLinesOfDrawLine)
+{
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{96, 72}, Size{kMaxInsideSide, 2}, Size{3, kMaxInsideSide}}) {
+        GuardedSurface batch = MakeGuarded(size.w, size.h, GetParam());
+        GuardedSurface plain = MakeGuarded(size.w, size.h, GetParam());
+        std::mt19937 random(size.w + size.h);
+        std::uniform_int_distribution<int> x_end(0, size.w - 1), y_end(0, size.h - 1);
+        std::uniform_int_distribution<int> pick(0, 7), how_many(0, 20);
+        for (int round = 0; round < 150; ++round) {
+            std::vector<LineEnds> lines(how_many(random));
+            for (LineEnds &l : lines) {
+                l = {x_end(random), y_end(random), x_end(random), y_end(random)};
+                const int diagonal = std::min(size.w - 1 - l.x0, size.h - 1 - l.y0);
+                switch (pick(random)) {
+                case 0: l = {l.x0, l.y0, l.x0, l.y0}; break;
+                case 1: l.y1 = l.y0; break;
+                case 2: l.x1 = l.x0; break;
+                case 3: l = {l.x0, l.y0, l.x0 + diagonal, l.y0 + diagonal}; break;
+                case 4: l = {l.x0 + diagonal, l.y0, l.x0, l.y0 + diagonal}; break;
+                default: break;
+                }
+            }
+            ClearGuarded(plain);
+            for (const LineEnds &l : lines)
+                DrawLine(plain.surface, l.x0, l.y0, l.x1, l.y1);
+            for (const LineForm form : {LineForm::kScalar, LineForm::kAvx2}) {
+                if (!LineFormAvailable(form))
+                    continue;
+                SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << ", round " << round
+                                                << ", form " << static_cast<int>(form));
+                ClearGuarded(batch);
+                DrawLinesInsideAs(form, batch.surface, lines.data(), static_cast<int>(lines.size()));
+                ASSERT_EQ(batch.memory, plain.memory);
+            }
+        }
+        FreeGuarded(batch);
+        FreeGuarded(plain);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BytesPerPixel, EveryDepth, testing::Values(1, 2, 3, 4));
