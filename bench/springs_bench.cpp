@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,82 @@ void BM_DrawSprings(benchmark::State &state)
     state.counters["per_pixel"] = PerUnit(pixels);
 }
 
+// The lines DrawSprings draws on the snapshot, in its order: from each even node's neighbours
+// to the node.
+std::vector<LineEnds> SnapshotLines()
+{
+    std::vector<LineEnds> lines;
+    const int s = read_slot;
+    for (int i = 0; i < kNodeCount; i += 2) {
+        const SpringNode &node = spring_nodes[i];
+        for (int t = 0; t < kMaxSprings && node.neighbor[t]; ++t)
+            lines.push_back({TruncateToInt(node.neighbor[t]->x[s]), TruncateToInt(node.neighbor[t]->y[s]),
+                             TruncateToInt(node.x[s]), TruncateToInt(node.y[s])});
+    }
+    return lines;
+}
+
+// The snapshot's 156 lines in each form of the batch that DrawSprings hands them to.
+void BM_DrawLinesInsideAs(benchmark::State &state, LineForm form)
+{
+    if (!LineFormAvailable(form)) {
+        state.SkipWithError("form not available");
+        return;
+    }
+    SDL_Surface *screen = OpenDummyScreen(state);
+    if (!screen)
+        return;
+    StepToSnapshot();
+    SDL_FillRect(screen, nullptr, 0);
+    const std::vector<LineEnds> lines = SnapshotLines();
+    for (auto _ : state)
+        DrawLinesInsideAs(form, screen, lines.data(), static_cast<int>(lines.size()));
+}
+
+// All ones at n bytes from each offset on.
+template <int Bytes>
+void StoreWhiteAt(Uint8 *pixels, const std::vector<int> &offsets)
+{
+    for (const int offset : offsets)
+        std::memset(pixels + offset, 0xFF, Bytes);
+}
+
+// What the snapshot's lines cost in stores alone: every pixel of every line (each line's
+// pixels found beforehand by drawing it alone), set by one store at an offset read from a list
+// in the lines' order. Drawing the lines takes at least this long.
+void BM_SpringPixelStores(benchmark::State &state)
+{
+    SDL_Surface *screen = OpenDummyScreen(state);
+    if (!screen)
+        return;
+    StepToSnapshot();
+    SDL_FillRect(screen, nullptr, 0);
+    const int bpp = screen->format->BytesPerPixel;
+    Uint8 *pixels = static_cast<Uint8 *>(screen->pixels);
+    std::vector<int> offsets;
+    for (const LineEnds &l : SnapshotLines()) {
+        DrawLine(screen, l.x0, l.y0, l.x1, l.y1);
+        for (int y = std::min(l.y0, l.y1); y <= std::max(l.y0, l.y1); ++y)
+            for (int x = std::min(l.x0, l.x1); x <= std::max(l.x0, l.x1); ++x) {
+                const int offset = y * screen->pitch + x * bpp;
+                if (pixels[offset] == 0xFF)
+                    offsets.push_back(offset);
+                std::memset(pixels + offset, 0, bpp);
+            }
+    }
+    for (auto _ : state) {
+        switch (bpp) {
+        case 1: StoreWhiteAt<1>(pixels, offsets); break;
+        case 2: StoreWhiteAt<2>(pixels, offsets); break;
+        case 3: StoreWhiteAt<3>(pixels, offsets); break;
+        default: StoreWhiteAt<4>(pixels, offsets); break;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["stores"] = static_cast<double>(offsets.size());
+    state.counters["per_store"] = PerUnit(static_cast<double>(offsets.size()));
+}
+
 void BM_DrawSprites(benchmark::State &state)
 {
     SDL_Surface *screen = OpenDummyScreen(state);
@@ -289,6 +366,12 @@ void RegisterBenchmarks()
         all.push_back(benchmark::RegisterBenchmark(name.c_str(), BM_DrawLine, b.line, b.bpp));
     }
     all.push_back(benchmark::RegisterBenchmark("BM_DrawSprings", BM_DrawSprings)->Arg(8)->Arg(32));
+    all.push_back(benchmark::RegisterBenchmark("BM_DrawLinesInsideAs/scalar", BM_DrawLinesInsideAs,
+                                               LineForm::kScalar)->Arg(8)->Arg(32));
+    all.push_back(benchmark::RegisterBenchmark("BM_DrawLinesInsideAs/avx2", BM_DrawLinesInsideAs,
+                                               LineForm::kAvx2)->Arg(8)->Arg(32));
+    all.push_back(
+        benchmark::RegisterBenchmark("BM_SpringPixelStores", BM_SpringPixelStores)->Arg(8)->Arg(32));
     all.push_back(benchmark::RegisterBenchmark("BM_DrawSprites", BM_DrawSprites)->Arg(8)->Arg(32));
     all.push_back(
         benchmark::RegisterBenchmark("BM_FillRect", BM_FillRect)->Arg(8)->Arg(16)->Arg(32));

@@ -320,8 +320,16 @@ void DrawLinesAtDepth(Uint8 *pixels, ptrdiff_t pitch, const LineEnds *lines, int
 // lane's sums may wrap, which the vector unit does without fault, and are never used.
 #define SPRINGS_AVX2 __attribute__((target("avx2")))
 
-template <int Bpp>
-SPRINGS_AVX2 void DrawEightLinesAvx2(Uint8 *pixels, int pitch, const LineEnds *eight)
+// Eight lines ready to plot, one per lane: the step reached (major_offset, acc, left) and what
+// each step adds (major_step, acc_step), the minor axis's unit, the last pixel's offset, and the
+// steps of the longest of the eight.
+struct EightLines {
+    __m256i major_offset, acc, left;
+    __m256i major_step, acc_step, minor_unit, last_offset;
+    int steps;
+};
+
+SPRINGS_AVX2 inline EightLines SetUpEightAvx2(int pitch, int bpp, const LineEnds *eight)
 {
     // Lines 0 and 1 are in a, 2 and 3 in b and so on, one line a 128-bit half; transposed, each
     // coordinate has one lane per line (in the order 0, 2, 4, 6, 1, 3, 5, 7).
@@ -339,7 +347,7 @@ SPRINGS_AVX2 void DrawEightLinesAvx2(Uint8 *pixels, int pitch, const LineEnds *e
     const __m256i major = _mm256_blendv_epi8(dx, dy, steep);
     const __m256i minor = _mm256_blendv_epi8(dy, dx, steep);
     const __m256i last = _mm256_abs_epi32(major);  // the last step; last + 1 pixels
-    const __m256i pitches = _mm256_set1_epi32(pitch), bpps = _mm256_set1_epi32(Bpp);
+    const __m256i pitches = _mm256_set1_epi32(pitch), bpps = _mm256_set1_epi32(bpp);
     const __m256i major_unit = _mm256_blendv_epi8(bpps, pitches, steep);
     const __m256i minor_unit = _mm256_blendv_epi8(pitches, bpps, steep);
     // Step by -major_unit where major < 0: (u ^ s) - s is -u for s all ones, u for s zero.
@@ -358,8 +366,8 @@ SPRINGS_AVX2 void DrawEightLinesAvx2(Uint8 *pixels, int pitch, const LineEnds *e
                       _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1))));
     const __m256i acc_step = _mm256_set_m128i(step_hi, step_lo);
 
-    __m256i major_offset = _mm256_mullo_epi32(_mm256_blendv_epi8(x0, y0, steep), major_unit);
-    __m256i acc = _mm256_add_epi32(_mm256_slli_epi32(_mm256_blendv_epi8(y0, x0, steep), kFracBits),
+    const __m256i major_offset = _mm256_mullo_epi32(_mm256_blendv_epi8(x0, y0, steep), major_unit);
+    const __m256i acc = _mm256_add_epi32(_mm256_slli_epi32(_mm256_blendv_epi8(y0, x0, steep), kFracBits),
                                    _mm256_set1_epi32(static_cast<int>(kHalfPixel)));
     const __m256i last_acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(last, acc_step));
     const __m256i last_offset = _mm256_add_epi32(
@@ -371,12 +379,19 @@ SPRINGS_AVX2 void DrawEightLinesAvx2(Uint8 *pixels, int pitch, const LineEnds *e
     most = _mm256_max_epi32(most, _mm256_shuffle_epi32(most, _MM_SHUFFLE(1, 0, 3, 2)));
     most = _mm256_max_epi32(most, _mm256_shuffle_epi32(most, _MM_SHUFFLE(2, 3, 0, 1)));
     const int steps = _mm256_cvtsi256_si32(most) + 1;
-
     // left is a lane's last step less the step reached: negative, its sign bit set, once the
     // lane's line has ended, when the lane plots its last pixel again.
-    __m256i left = last;
+    return {major_offset, acc, last, major_step, acc_step, minor_unit, last_offset, steps};
+}
+
+template <int Bpp>
+SPRINGS_AVX2 inline void PlotEightAvx2(Uint8 *pixels, const EightLines &lines)
+{
+    __m256i major_offset = lines.major_offset, acc = lines.acc, left = lines.left;
+    const __m256i major_step = lines.major_step, acc_step = lines.acc_step;
+    const __m256i minor_unit = lines.minor_unit, last_offset = lines.last_offset;
     const __m256i one = _mm256_set1_epi32(1);
-    for (int k = 0; k < steps; ++k) {
+    for (int k = 0; k < lines.steps; ++k) {
         const __m256i offset = _mm256_add_epi32(
             major_offset, _mm256_mullo_epi32(_mm256_srai_epi32(acc, kFracBits), minor_unit));
         const __m256 chosen = _mm256_blendv_ps(_mm256_castsi256_ps(offset),
@@ -399,18 +414,29 @@ SPRINGS_AVX2 void DrawEightLinesAvx2(Uint8 *pixels, int pitch, const LineEnds *e
     }
 }
 
+// The lines are set up a batch of groups of eight at a time, then plotted: a group's set-up is
+// a long chain of dependent steps (the division among them), which the processor overlaps
+// with the set-up of the other groups but not with the plotting before it.
 template <int Bpp>
 SPRINGS_AVX2 void DrawLinesAvx2(Uint8 *pixels, int pitch, const LineEnds *lines, int count)
 {
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-        DrawEightLinesAvx2<Bpp>(pixels, pitch, lines + i);
-    if (i < count) {
-        // The last few, made eight by drawing the last line again.
-        LineEnds eight[8];
-        for (int j = 0; j < 8; ++j)
-            eight[j] = lines[i + j < count ? i + j : count - 1];
-        DrawEightLinesAvx2<Bpp>(pixels, pitch, eight);
+    constexpr int kGroups = 16;
+    EightLines groups[kGroups];
+    for (int first = 0; first < count; first += 8 * kGroups) {
+        int n = 0;
+        for (int i = first; i < count && n < kGroups; i += 8, ++n) {
+            if (i + 8 <= count) {
+                groups[n] = SetUpEightAvx2(pitch, Bpp, lines + i);
+            } else {
+                // The last few, made eight by drawing the last line again.
+                LineEnds eight[8];
+                for (int j = 0; j < 8; ++j)
+                    eight[j] = lines[i + j < count ? i + j : count - 1];
+                groups[n] = SetUpEightAvx2(pitch, Bpp, eight);
+            }
+        }
+        for (int g = 0; g < n; ++g)
+            PlotEightAvx2<Bpp>(pixels, groups[g]);
     }
 }
 
