@@ -264,48 +264,25 @@ void BM_DrawLinesInsideAs(benchmark::State &state, LineForm form)
         DrawLinesInsideAs(form, screen, lines.data(), static_cast<int>(lines.size()));
 }
 
-// All ones at n bytes from each offset on.
-template <int Bytes>
-void StoreWhiteAt(Uint8 *pixels, const std::vector<int> &offsets)
+// What a byte store costs the lines: one store to each of Lines 64-byte lines of memory in
+// turn, as a steep line at one byte per pixel stores into another line at every pixel. 256
+// lines (16 KiB) stay in the level-1 cache; 2048 (128 KiB) do not, as the 1200 or so lines that
+// one frame's springs touch at 8 bpp (75 KiB) do not. The stride is fixed at compile time, so
+// that no store waits on the address of the one before it.
+template <int Lines>
+void BM_ByteStores(benchmark::State &state)
 {
-    for (const int offset : offsets)
-        std::memset(pixels + offset, 0xFF, Bytes);
-}
-
-// What the snapshot's lines cost in stores alone: every pixel of every line (each line's
-// pixels found beforehand by drawing it alone), set by one store at an offset read from a list
-// in the lines' order. Drawing the lines takes at least this long.
-void BM_SpringPixelStores(benchmark::State &state)
-{
-    SDL_Surface *screen = OpenDummyScreen(state);
-    if (!screen)
-        return;
-    StepToSnapshot();
-    SDL_FillRect(screen, nullptr, 0);
-    const int bpp = screen->format->BytesPerPixel;
-    Uint8 *pixels = static_cast<Uint8 *>(screen->pixels);
-    std::vector<int> offsets;
-    for (const LineEnds &l : SnapshotLines()) {
-        DrawLine(screen, l.x0, l.y0, l.x1, l.y1);
-        for (int y = std::min(l.y0, l.y1); y <= std::max(l.y0, l.y1); ++y)
-            for (int x = std::min(l.x0, l.x1); x <= std::max(l.x0, l.x1); ++x) {
-                const int offset = y * screen->pitch + x * bpp;
-                if (pixels[offset] == 0xFF)
-                    offsets.push_back(offset);
-                std::memset(pixels + offset, 0, bpp);
-            }
-    }
+    constexpr int kLineBytes = 64;
+    static Uint8 memory[Lines * kLineBytes];
     for (auto _ : state) {
-        switch (bpp) {
-        case 1: StoreWhiteAt<1>(pixels, offsets); break;
-        case 2: StoreWhiteAt<2>(pixels, offsets); break;
-        case 3: StoreWhiteAt<3>(pixels, offsets); break;
-        default: StoreWhiteAt<4>(pixels, offsets); break;
+        for (int i = 0; i < Lines; i += 16) {
+            Uint8 *p = memory + i * kLineBytes;
+            for (int j = 0; j < 16; ++j)
+                p[j * kLineBytes] = 0xFF;
         }
         benchmark::ClobberMemory();
     }
-    state.counters["stores"] = static_cast<double>(offsets.size());
-    state.counters["per_store"] = PerUnit(static_cast<double>(offsets.size()));
+    state.counters["per_store"] = PerUnit(Lines);
 }
 
 void BM_DrawSprites(benchmark::State &state)
@@ -370,8 +347,8 @@ void RegisterBenchmarks()
                                                LineForm::kScalar)->Arg(8)->Arg(32));
     all.push_back(benchmark::RegisterBenchmark("BM_DrawLinesInsideAs/avx2", BM_DrawLinesInsideAs,
                                                LineForm::kAvx2)->Arg(8)->Arg(32));
-    all.push_back(
-        benchmark::RegisterBenchmark("BM_SpringPixelStores", BM_SpringPixelStores)->Arg(8)->Arg(32));
+    all.push_back(benchmark::RegisterBenchmark("BM_ByteStores/256", BM_ByteStores<256>));
+    all.push_back(benchmark::RegisterBenchmark("BM_ByteStores/2048", BM_ByteStores<2048>));
     all.push_back(benchmark::RegisterBenchmark("BM_DrawSprites", BM_DrawSprites)->Arg(8)->Arg(32));
     all.push_back(
         benchmark::RegisterBenchmark("BM_FillRect", BM_FillRect)->Arg(8)->Arg(16)->Arg(32));

@@ -460,7 +460,6 @@ void DrawLinesInsideAs(LineForm form, SDL_Surface *surface, const LineEnds *line
     Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
     const ptrdiff_t pitch = surface->pitch;
 #if defined(SPRINGS_LINES_AVX2)
-    // The vector form's offsets are 32-bit.
     if (form == LineForm::kAvx2 && int64_t{pitch} * surface->h <= INT32_MAX) {
         switch (surface->format->BytesPerPixel) {
         case 1: DrawLinesAvx2<1>(pixels, surface->pitch, lines, count); break;

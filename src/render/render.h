@@ -48,7 +48,9 @@ enum class LineForm { kScalar, kAvx2 };
 // Whether this build and this processor can run the form.
 bool LineFormAvailable(LineForm form);
 
-// DrawLinesInside in the given form, which must be available. For tests and benchmarks.
+// DrawLinesInside in the given form, which must be available. For tests and benchmarks. A
+// surface of more bytes than an int holds takes the scalar form, the vector form's offsets being
+// 32-bit.
 void DrawLinesInsideAs(LineForm form, SDL_Surface *surface, const LineEnds *lines, int count);
 
 // Draws the springs of the current positions: every spring of every even-indexed simulated
