@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -556,10 +557,14 @@ TEST(DrawSprings, LinesAreThoseOfDrawLineForEverySpring)
             StepSprings(w, h, 4, 4);
             const int s = read_slot;
             if (pick(random) == 0) {
-                // One body anywhere near the screen, on it or off it; or on its far edges.
+                // One body anywhere near the screen, on it or off it; or on its far edges; or,
+                // now and then, at a coordinate out of int's range or not a number.
                 SpringNode &moved = spring_nodes[node(random)];
                 moved.x[s] = pick(random) == 0 ? w - 0.5f : x_pos(random);
                 moved.y[s] = pick(random) == 0 ? h - 0.5f : y_pos(random);
+                const float beyond[] = {NAN, 3e9f, -3e9f, -INFINITY};
+                if (pick(random) == 0)
+                    (pick(random) < 3 ? moved.x : moved.y)[s] = beyond[pick(random) % 4];
             }
             numsprites = pick(random) == 0 ? node(random) : kNodeCount;
             ClearGuarded(drawn);
