@@ -248,16 +248,19 @@ TEST_P(EveryDepth, LongFlatLinesAcrossTheSurfaceMatchThePlainAnalyser)
 // Every form of DrawLinesInside plots, for a batch of lines on the surface, the pixels of one
 // DrawLine call per line: batches of any size (the vector form takes lines eight at a time),
 // with points, lines along a row or a column and exact diagonals among random lines, on an
-// ordinary surface and on the widest and the tallest it takes, where the vector form's 32-bit
-// accumulators and offsets come closest to their limits.
+// ordinary surface, on a wide one and on the tallest it takes, where the vector form's 32-bit
+// accumulators come closest to their limit. (A row holds at most 65535 bytes, SDL's pitch
+// being 16-bit, and sdl12-compat makes no surface 16384 pixels wide.)
 TEST_P(EveryDepth, EveryFormOfTheBatchPlotsTheLinesOfDrawLine)
 {
     struct Size {
         int w, h;
     };
-    for (const Size size : {Size{96, 72}, Size{kMaxInsideSide, 2}, Size{3, kMaxInsideSide}}) {
+    const int wide = std::min(16383, (65535 - 7) / GetParam());
+    for (const Size size : {Size{96, 72}, Size{wide, 2}, Size{3, kMaxInsideSide}}) {
         GuardedSurface batch = MakeGuarded(size.w, size.h, GetParam());
         GuardedSurface plain = MakeGuarded(size.w, size.h, GetParam());
+        ASSERT_TRUE(batch.surface && plain.surface) << SDL_GetError();
         std::mt19937 random(size.w + size.h);
         std::uniform_int_distribution<int> x_end(0, size.w - 1), y_end(0, size.h - 1);
         std::uniform_int_distribution<int> pick(0, 7), how_many(0, 20);
