@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,59 @@ void BM_DrawSprings(benchmark::State &state)
     state.counters["per_pixel"] = PerUnit(pixels);
 }
 
+// The lines DrawSprings draws on the snapshot, in its order: from each even node's neighbours
+// to the node.
+std::vector<LineEnds> SnapshotLines()
+{
+    std::vector<LineEnds> lines;
+    const int s = read_slot;
+    for (int i = 0; i < kNodeCount; i += 2) {
+        const SpringNode &node = spring_nodes[i];
+        for (int t = 0; t < kMaxSprings && node.neighbor[t]; ++t)
+            lines.push_back({TruncateToInt(node.neighbor[t]->x[s]), TruncateToInt(node.neighbor[t]->y[s]),
+                             TruncateToInt(node.x[s]), TruncateToInt(node.y[s])});
+    }
+    return lines;
+}
+
+// The snapshot's 156 lines in each form of the batch that DrawSprings hands them to.
+void BM_DrawLinesInsideAs(benchmark::State &state, LineForm form)
+{
+    if (!LineFormAvailable(form)) {
+        state.SkipWithError("form not available");
+        return;
+    }
+    SDL_Surface *screen = OpenDummyScreen(state);
+    if (!screen)
+        return;
+    StepToSnapshot();
+    SDL_FillRect(screen, nullptr, 0);
+    const std::vector<LineEnds> lines = SnapshotLines();
+    for (auto _ : state)
+        DrawLinesInsideAs(form, screen, lines.data(), static_cast<int>(lines.size()));
+}
+
+// What a byte store costs the lines: one store to each of Lines 64-byte lines of memory in
+// turn, as a steep line at one byte per pixel stores into another line at every pixel. 256
+// lines (16 KiB) stay in the level-1 cache; 2048 (128 KiB) do not, as the 1200 or so lines that
+// one frame's springs touch at 8 bpp (75 KiB) do not. The stride is fixed at compile time, so
+// that no store waits on the address of the one before it.
+template <int Lines>
+void BM_ByteStores(benchmark::State &state)
+{
+    constexpr int kLineBytes = 64;
+    static Uint8 memory[Lines * kLineBytes];
+    for (auto _ : state) {
+        for (int i = 0; i < Lines; i += 16) {
+            Uint8 *p = memory + i * kLineBytes;
+            for (int j = 0; j < 16; ++j)
+                p[j * kLineBytes] = 0xFF;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_store"] = PerUnit(Lines);
+}
+
 void BM_DrawSprites(benchmark::State &state)
 {
     SDL_Surface *screen = OpenDummyScreen(state);
@@ -289,6 +343,12 @@ void RegisterBenchmarks()
         all.push_back(benchmark::RegisterBenchmark(name.c_str(), BM_DrawLine, b.line, b.bpp));
     }
     all.push_back(benchmark::RegisterBenchmark("BM_DrawSprings", BM_DrawSprings)->Arg(8)->Arg(32));
+    all.push_back(benchmark::RegisterBenchmark("BM_DrawLinesInsideAs/scalar", BM_DrawLinesInsideAs,
+                                               LineForm::kScalar)->Arg(8)->Arg(32));
+    all.push_back(benchmark::RegisterBenchmark("BM_DrawLinesInsideAs/avx2", BM_DrawLinesInsideAs,
+                                               LineForm::kAvx2)->Arg(8)->Arg(32));
+    all.push_back(benchmark::RegisterBenchmark("BM_ByteStores/256", BM_ByteStores<256>));
+    all.push_back(benchmark::RegisterBenchmark("BM_ByteStores/2048", BM_ByteStores<2048>));
     all.push_back(benchmark::RegisterBenchmark("BM_DrawSprites", BM_DrawSprites)->Arg(8)->Arg(32));
     all.push_back(
         benchmark::RegisterBenchmark("BM_FillRect", BM_FillRect)->Arg(8)->Arg(16)->Arg(32));

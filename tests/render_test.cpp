@@ -1,7 +1,9 @@
 // Lines into pixel memory, and one frame of springs and sprites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -241,6 +243,57 @@ TEST_P(EveryDepth, LongFlatLinesAcrossTheSurfaceMatchThePlainAnalyser)
     }
     EXPECT_TRUE(GuardIntact(g));
     FreeGuarded(g);
+}
+
+// Every form of DrawLinesInside plots, for a batch of lines on the surface, the pixels of one
+// DrawLine call per line: batches of any size (the vector form takes lines eight at a time),
+// with points, lines along a row or a column and exact diagonals among random lines, on an
+// ordinary surface, on a wide one and on the tallest it takes, where the vector form's 32-bit
+// accumulators come closest to their limit. (A row holds at most 65535 bytes, SDL's pitch
+// being 16-bit, and sdl12-compat makes no surface 16384 pixels wide.)
+TEST_P(EveryDepth, EveryFormOfTheBatchPlotsTheLinesOfDrawLine)
+{
+    struct Size {
+        int w, h;
+    };
+    const int wide = std::min(16383, (65535 - 7) / GetParam());
+    for (const Size size : {Size{96, 72}, Size{wide, 2}, Size{3, kMaxInsideSide}}) {
+        GuardedSurface batch = MakeGuarded(size.w, size.h, GetParam());
+        GuardedSurface plain = MakeGuarded(size.w, size.h, GetParam());
+        ASSERT_TRUE(batch.surface && plain.surface) << SDL_GetError();
+        std::mt19937 random(size.w + size.h);
+        std::uniform_int_distribution<int> x_end(0, size.w - 1), y_end(0, size.h - 1);
+        std::uniform_int_distribution<int> pick(0, 7), how_many(0, 20);
+        for (int round = 0; round < 150; ++round) {
+            std::vector<LineEnds> lines(how_many(random));
+            for (LineEnds &l : lines) {
+                l = {x_end(random), y_end(random), x_end(random), y_end(random)};
+                const int diagonal = std::min(size.w - 1 - l.x0, size.h - 1 - l.y0);
+                switch (pick(random)) {
+                case 0: l = {l.x0, l.y0, l.x0, l.y0}; break;
+                case 1: l.y1 = l.y0; break;
+                case 2: l.x1 = l.x0; break;
+                case 3: l = {l.x0, l.y0, l.x0 + diagonal, l.y0 + diagonal}; break;
+                case 4: l = {l.x0 + diagonal, l.y0, l.x0, l.y0 + diagonal}; break;
+                default: break;
+                }
+            }
+            ClearGuarded(plain);
+            for (const LineEnds &l : lines)
+                DrawLine(plain.surface, l.x0, l.y0, l.x1, l.y1);
+            for (const LineForm form : {LineForm::kScalar, LineForm::kAvx2}) {
+                if (!LineFormAvailable(form))
+                    continue;
+                SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << ", round " << round
+                                                << ", form " << static_cast<int>(form));
+                ClearGuarded(batch);
+                DrawLinesInsideAs(form, batch.surface, lines.data(), static_cast<int>(lines.size()));
+                ASSERT_EQ(batch.memory, plain.memory);
+            }
+        }
+        FreeGuarded(batch);
+        FreeGuarded(plain);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BytesPerPixel, EveryDepth, testing::Values(1, 2, 3, 4));
@@ -507,10 +560,14 @@ TEST(DrawSprings, LinesAreThoseOfDrawLineForEverySpring)
             StepSprings(w, h, 4, 4);
             const int s = read_slot;
             if (pick(random) == 0) {
-                // One body anywhere near the screen, on it or off it; or on its far edges.
+                // One body anywhere near the screen, on it or off it; or on its far edges; or,
+                // now and then, at a coordinate out of int's range or not a number.
                 SpringNode &moved = spring_nodes[node(random)];
                 moved.x[s] = pick(random) == 0 ? w - 0.5f : x_pos(random);
                 moved.y[s] = pick(random) == 0 ? h - 0.5f : y_pos(random);
+                const float beyond[] = {NAN, 3e9f, -3e9f, -INFINITY};
+                if (pick(random) == 0)
+                    (pick(random) < 3 ? moved.x : moved.y)[s] = beyond[pick(random) % 4];
             }
             numsprites = pick(random) == 0 ? node(random) : kNodeCount;
             ClearGuarded(drawn);

@@ -1,5 +1,8 @@
 // One frame of the lattice: the springs, then the sprites over them.
+#include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "render.h"
 #include "spring_grid.h"
@@ -11,6 +14,57 @@ SDL_Rect *update_rects = nullptr;
 
 // Each spring from an even node to its neighbour, at most kMaxSprings per node.
 constexpr int kMaxDrawnSprings = (kNodeCount + 1) / 2 * kMaxSprings;
+
+namespace {
+
+// Every node's position in slot s in whole pixels, node j's x and y at xy[2j] and xy[2j + 1].
+// Returns whether all of them are on a screen of w x h pixels.
+bool TruncateNodes(int s, unsigned w, unsigned h, int *xy)
+{
+    bool inside = true;
+    for (int j = 0; j < kNodeCount; ++j) {
+        xy[2 * j] = TruncateToInt(spring_nodes[j].x[s]);
+        xy[2 * j + 1] = TruncateToInt(spring_nodes[j].y[s]);
+        inside &= static_cast<unsigned>(xy[2 * j]) < w && static_cast<unsigned>(xy[2 * j + 1]) < h;
+    }
+    return inside;
+}
+
+#if defined(SPRINGS_HAVE_SSE2)
+// The same, two nodes a vector, for the usual case of a lattice on the screen. The vector
+// conversion truncates toward zero exactly as TruncateToInt does wherever its value is in the
+// int range, and gives INT_MIN anywhere else (NaN too), which is on no screen: so when every
+// node is found on the screen, every position is exact, and otherwise the scalar form above
+// works them out again.
+template <int S>
+bool TruncateNodesOnScreen(unsigned w, unsigned h, int *xy)
+{
+    // Unsigned a < b is signed (a ^ 2^31) < (b ^ 2^31).
+    const __m128i flip = _mm_set1_epi32(INT_MIN);
+    const __m128i limits = _mm_xor_si128(
+        _mm_set_epi32(static_cast<int>(h), static_cast<int>(w), static_cast<int>(h), static_cast<int>(w)),
+        flip);
+    __m128i all_inside = _mm_set1_epi32(-1);
+    int j = 0;
+    for (; j + 2 <= kNodeCount; j += 2) {
+        // x[0], x[1], y[0], y[1] of two nodes; slot S's x and y of each.
+        const __m128 a = _mm_loadu_ps(spring_nodes[j].x);
+        const __m128 b = _mm_loadu_ps(spring_nodes[j + 1].x);
+        const __m128i t = _mm_cvttps_epi32(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2 + S, S, 2 + S, S)));
+        all_inside = _mm_and_si128(all_inside, _mm_cmplt_epi32(_mm_xor_si128(t, flip), limits));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(xy + 2 * j), t);
+    }
+    bool inside = _mm_movemask_epi8(all_inside) == 0xFFFF;
+    for (; j < kNodeCount; ++j) {
+        xy[2 * j] = TruncateToInt(spring_nodes[j].x[S]);
+        xy[2 * j + 1] = TruncateToInt(spring_nodes[j].y[S]);
+        inside &= static_cast<unsigned>(xy[2 * j]) < w && static_cast<unsigned>(xy[2 * j + 1]) < h;
+    }
+    return inside || TruncateNodes(S, w, h, xy);
+}
+#endif
+
+}  // namespace
 
 void DrawSprings(SDL_Surface *screen)
 {
@@ -26,15 +80,13 @@ void DrawSprings(SDL_Surface *screen)
     const unsigned w = static_cast<unsigned>(screen->w);
     const unsigned h = static_cast<unsigned>(screen->h);
     const int bpp = screen->format->BytesPerPixel;
-    bool inside = screen->pixels && bpp >= 1 && bpp <= 4 && w <= kMaxInsideSide &&
-                  h <= kMaxInsideSide;
-    int node_x[kNodeCount];
-    int node_y[kNodeCount];
-    for (int j = 0; j < kNodeCount; ++j) {
-        node_x[j] = TruncateToInt(spring_nodes[j].x[s]);
-        node_y[j] = TruncateToInt(spring_nodes[j].y[s]);
-        inside &= static_cast<unsigned>(node_x[j]) < w && static_cast<unsigned>(node_y[j]) < h;
-    }
+    int xy[2 * kNodeCount];
+#if defined(SPRINGS_HAVE_SSE2)
+    bool inside = s == 0 ? TruncateNodesOnScreen<0>(w, h, xy) : TruncateNodesOnScreen<1>(w, h, xy);
+#else
+    bool inside = TruncateNodes(s, w, h, xy);
+#endif
+    inside &= screen->pixels && bpp >= 1 && bpp <= 4 && w <= kMaxInsideSide && h <= kMaxInsideSide;
 
     // On a 7-wide grid an even node's left, right, upper and lower neighbours are all odd, so
     // drawing from the even nodes alone draws each of those springs once. Of a cell's two
@@ -44,9 +96,11 @@ void DrawSprings(SDL_Surface *screen)
     int n = 0;
     for (int i = 0; i < count; i += 2) {
         const SpringNode &node = spring_nodes[i];
-        for (int t = 0; t < kMaxSprings && node.neighbor[t]; ++t) {
-            const int l = static_cast<int>(node.neighbor[t] - spring_nodes);
-            lines[n++] = {node_x[l], node_y[l], node_x[i], node_y[i]};
+        for (int t = 0; t < kMaxSprings && node.neighbor[t]; ++t, ++n) {
+            // Each end's x and y are side by side in xy as in LineEnds: copied as a pair.
+            const ptrdiff_t l = node.neighbor[t] - spring_nodes;
+            std::memcpy(&lines[n].x0, xy + 2 * l, 2 * sizeof(int));
+            std::memcpy(&lines[n].x1, xy + 2 * i, 2 * sizeof(int));
         }
     }
     if (inside) {

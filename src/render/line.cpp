@@ -5,6 +5,13 @@
 
 #include "render.h"
 
+// The vector form is for x86, chosen at run time, which GCC and Clang can do; any other target
+// has the scalar form alone.
+#if defined(__GNUC__) && defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define SPRINGS_LINES_AVX2 1
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The line accumulator is 16.16 fixed point: 16 integer bits, 16 fraction bits. It is seeded
@@ -289,12 +296,183 @@ void DrawLinesAtDepth(Uint8 *pixels, ptrdiff_t pitch, const LineEnds *lines, int
         DrawLineOnSurface<Bpp>(pixels, pitch, lines[i].x0, lines[i].y0, lines[i].x1, lines[i].y1);
 }
 
+#if defined(SPRINGS_LINES_AVX2)
+
+// --- AVX2: eight lines at a time, one per 32-bit lane. The processor is asked at run time,
+// since a build for the baseline processor has no AVX2.
+//
+// Lane i steps line i as DrawLineOnSurface does, one pixel a step, and works out the pixel's
+// byte offset from the surface's first pixel: major * major_unit + (acc >> 16) * minor_unit.
+// The processor has no scattering store, so a step's eight offsets are moved out of the vector
+// two at a time, as 64-bit halves split in general registers (half as many moves out of the
+// vector unit as one an offset, which limit the loop), and plotted one by one. Every pixel set
+// is white, so the order of the pixels, and plotting a pixel twice, leave the same memory: a
+// lane whose line has ended plots its last pixel again until the longest line of the eight has
+// ended. A flat line is plotted pixel by pixel as well, the same pixels as its spans: the
+// scalar form's spans took no less time here.
+//
+// Everything is 32-bit, and exact: the caller makes sure the surface's bytes fit in int, so
+// every offset of a pixel on the surface does; an accumulator on a side of at most
+// kMaxInsideSide pixels is below 2^31; and minor * 2^16 / |major| is taken in double, which
+// holds both exactly, so truncating the correctly rounded quotient gives the integer quotient
+// (a quotient that is not whole is at least 1 / |major| > 2^-15 from any whole number, far
+// more than the division's rounding error of at most 2^31 * 2^-53). Past its line's end a
+// lane's sums may wrap, which the vector unit does without fault, and are never used.
+#define SPRINGS_AVX2 __attribute__((target("avx2")))
+
+// Eight lines ready to plot, one per lane: the step reached (major_offset, acc, left) and what
+// each step adds (major_step, acc_step), the minor axis's unit, the last pixel's offset, and the
+// steps of the longest of the eight.
+struct EightLines {
+    __m256i major_offset, acc, left;
+    __m256i major_step, acc_step, minor_unit, last_offset;
+    int steps;
+};
+
+SPRINGS_AVX2 inline EightLines SetUpEightAvx2(int pitch, int bpp, const LineEnds *eight)
+{
+    // Lines 0 and 1 are in a, 2 and 3 in b and so on, one line a 128-bit half; transposed, each
+    // coordinate has one lane per line (in the order 0, 2, 4, 6, 1, 3, 5, 7).
+    static_assert(sizeof(LineEnds) == 4 * sizeof(int), "four ints a line, no padding");
+    const __m256i *from = reinterpret_cast<const __m256i *>(eight);
+    const __m256i a = _mm256_loadu_si256(from), b = _mm256_loadu_si256(from + 1);
+    const __m256i c = _mm256_loadu_si256(from + 2), d = _mm256_loadu_si256(from + 3);
+    const __m256i ab0 = _mm256_unpacklo_epi32(a, b), ab1 = _mm256_unpackhi_epi32(a, b);
+    const __m256i cd0 = _mm256_unpacklo_epi32(c, d), cd1 = _mm256_unpackhi_epi32(c, d);
+    const __m256i x0 = _mm256_unpacklo_epi64(ab0, cd0), y0 = _mm256_unpackhi_epi64(ab0, cd0);
+    const __m256i x1 = _mm256_unpacklo_epi64(ab1, cd1), y1 = _mm256_unpackhi_epi64(ab1, cd1);
+
+    const __m256i dx = _mm256_sub_epi32(x1, x0), dy = _mm256_sub_epi32(y1, y0);
+    const __m256i steep = _mm256_cmpgt_epi32(_mm256_abs_epi32(dy), _mm256_abs_epi32(dx));
+    const __m256i major = _mm256_blendv_epi8(dx, dy, steep);
+    const __m256i minor = _mm256_blendv_epi8(dy, dx, steep);
+    const __m256i last = _mm256_abs_epi32(major);  // the last step; last + 1 pixels
+    const __m256i pitches = _mm256_set1_epi32(pitch), bpps = _mm256_set1_epi32(bpp);
+    const __m256i major_unit = _mm256_blendv_epi8(bpps, pitches, steep);
+    const __m256i minor_unit = _mm256_blendv_epi8(pitches, bpps, steep);
+    // Step by -major_unit where major < 0: (u ^ s) - s is -u for s all ones, u for s zero.
+    const __m256i backward = _mm256_srai_epi32(major, 31);
+    const __m256i major_step = _mm256_sub_epi32(_mm256_xor_si256(major_unit, backward), backward);
+
+    // acc_step: DrawLineOnSurface's slope minor * 2^16 / major (truncated), negated for a
+    // backward line, is the truncated minor * 2^16 / |major|; 0 for a point.
+    const __m256i divisor = _mm256_max_epi32(last, _mm256_set1_epi32(1));
+    const __m256d unit = _mm256_set1_pd(static_cast<double>(kFracUnit));
+    const __m128i step_lo = _mm256_cvttpd_epi32(
+        _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(minor)), unit),
+                      _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor))));
+    const __m128i step_hi = _mm256_cvttpd_epi32(
+        _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(minor, 1)), unit),
+                      _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1))));
+    const __m256i acc_step = _mm256_set_m128i(step_hi, step_lo);
+
+    const __m256i major_offset = _mm256_mullo_epi32(_mm256_blendv_epi8(x0, y0, steep), major_unit);
+    const __m256i acc = _mm256_add_epi32(_mm256_slli_epi32(_mm256_blendv_epi8(y0, x0, steep), kFracBits),
+                                   _mm256_set1_epi32(static_cast<int>(kHalfPixel)));
+    const __m256i last_acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(last, acc_step));
+    const __m256i last_offset = _mm256_add_epi32(
+        _mm256_add_epi32(major_offset, _mm256_mullo_epi32(last, major_step)),
+        _mm256_mullo_epi32(_mm256_srai_epi32(last_acc, kFracBits), minor_unit));
+
+    // The steps of the longest line.
+    __m256i most = _mm256_max_epi32(last, _mm256_permute2x128_si256(last, last, 1));
+    most = _mm256_max_epi32(most, _mm256_shuffle_epi32(most, _MM_SHUFFLE(1, 0, 3, 2)));
+    most = _mm256_max_epi32(most, _mm256_shuffle_epi32(most, _MM_SHUFFLE(2, 3, 0, 1)));
+    const int steps = _mm256_cvtsi256_si32(most) + 1;
+    // left is a lane's last step less the step reached: negative, its sign bit set, once the
+    // lane's line has ended, when the lane plots its last pixel again.
+    return {major_offset, acc, last, major_step, acc_step, minor_unit, last_offset, steps};
+}
+
+template <int Bpp>
+SPRINGS_AVX2 inline void PlotEightAvx2(Uint8 *pixels, const EightLines &lines)
+{
+    __m256i major_offset = lines.major_offset, acc = lines.acc, left = lines.left;
+    const __m256i major_step = lines.major_step, acc_step = lines.acc_step;
+    const __m256i minor_unit = lines.minor_unit, last_offset = lines.last_offset;
+    const __m256i one = _mm256_set1_epi32(1);
+    for (int k = 0; k < lines.steps; ++k) {
+        const __m256i offset = _mm256_add_epi32(
+            major_offset, _mm256_mullo_epi32(_mm256_srai_epi32(acc, kFracBits), minor_unit));
+        const __m256 chosen = _mm256_blendv_ps(_mm256_castsi256_ps(offset),
+                                               _mm256_castsi256_ps(last_offset),
+                                               _mm256_castsi256_ps(left));
+        const __m256i offsets = _mm256_castps_si256(chosen);
+        const __m128i low = _mm256_castsi256_si128(offsets);
+        const __m128i high = _mm256_extracti128_si256(offsets, 1);
+        const uint64_t pairs[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(low)),
+                                   static_cast<uint64_t>(_mm_extract_epi64(low, 1)),
+                                   static_cast<uint64_t>(_mm_cvtsi128_si64(high)),
+                                   static_cast<uint64_t>(_mm_extract_epi64(high, 1))};
+        for (const uint64_t pair : pairs) {
+            PutWhite<Bpp>(pixels + static_cast<uint32_t>(pair));
+            PutWhite<Bpp>(pixels + (pair >> 32));
+        }
+        major_offset = _mm256_add_epi32(major_offset, major_step);
+        acc = _mm256_add_epi32(acc, acc_step);
+        left = _mm256_sub_epi32(left, one);
+    }
+}
+
+// The lines are set up a batch of groups of eight at a time, then plotted: a group's set-up is
+// a long chain of dependent steps (the division among them), which the processor overlaps
+// with the set-up of the other groups but not with the plotting before it.
+template <int Bpp>
+SPRINGS_AVX2 void DrawLinesAvx2(Uint8 *pixels, int pitch, const LineEnds *lines, int count)
+{
+    constexpr int kGroups = 16;
+    EightLines groups[kGroups];
+    for (int first = 0; first < count; first += 8 * kGroups) {
+        int n = 0;
+        for (int i = first; i < count && n < kGroups; i += 8, ++n) {
+            if (i + 8 <= count) {
+                groups[n] = SetUpEightAvx2(pitch, Bpp, lines + i);
+            } else {
+                // The last few, made eight by drawing the last line again.
+                LineEnds eight[8];
+                for (int j = 0; j < 8; ++j)
+                    eight[j] = lines[i + j < count ? i + j : count - 1];
+                groups[n] = SetUpEightAvx2(pitch, Bpp, eight);
+            }
+        }
+        for (int g = 0; g < n; ++g)
+            PlotEightAvx2<Bpp>(pixels, groups[g]);
+    }
+}
+
+#endif  // SPRINGS_LINES_AVX2
+
 }  // namespace
 
-void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
+bool LineFormAvailable(LineForm form)
+{
+    switch (form) {
+    case LineForm::kScalar: return true;
+#if defined(SPRINGS_LINES_AVX2)
+    case LineForm::kAvx2: return __builtin_cpu_supports("avx2");
+#endif
+    default: return false;
+    }
+}
+
+void DrawLinesInsideAs(LineForm form, SDL_Surface *surface, const LineEnds *lines, int count)
 {
     Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
     const ptrdiff_t pitch = surface->pitch;
+#if defined(SPRINGS_LINES_AVX2)
+    if (form == LineForm::kAvx2 && int64_t{pitch} * surface->h <= INT32_MAX) {
+        switch (surface->format->BytesPerPixel) {
+        case 1: DrawLinesAvx2<1>(pixels, surface->pitch, lines, count); break;
+        case 2: DrawLinesAvx2<2>(pixels, surface->pitch, lines, count); break;
+        case 3: DrawLinesAvx2<3>(pixels, surface->pitch, lines, count); break;
+        case 4: DrawLinesAvx2<4>(pixels, surface->pitch, lines, count); break;
+        default: break;
+        }
+        return;
+    }
+#else
+    (void)form;
+#endif
     switch (surface->format->BytesPerPixel) {
     case 1: DrawLinesAtDepth<1>(pixels, pitch, lines, count); break;
     case 2: DrawLinesAtDepth<2>(pixels, pitch, lines, count); break;
@@ -302,6 +480,14 @@ void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
     case 4: DrawLinesAtDepth<4>(pixels, pitch, lines, count); break;
     default: break;
     }
+}
+
+void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
+{
+    // Chosen once: the processor does not change under the program.
+    static const LineForm fastest =
+        LineFormAvailable(LineForm::kAvx2) ? LineForm::kAvx2 : LineForm::kScalar;
+    DrawLinesInsideAs(fastest, surface, lines, count);
 }
 
 void PlotPixel(SDL_Surface *surface, int x, int y)

@@ -40,6 +40,19 @@ struct LineEnds {
 // on it. Called by DrawSprings; the surface must be locked where it needs locking.
 void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count);
 
+// The forms of DrawLinesInside, which plot the same pixels. The scalar form is the reference,
+// one line at a time as DrawLine plots it; the AVX2 form steps eight lines side by side.
+// DrawLinesInside uses the fastest that this build and this processor have.
+enum class LineForm { kScalar, kAvx2 };
+
+// Whether this build and this processor can run the form.
+bool LineFormAvailable(LineForm form);
+
+// DrawLinesInside in the given form, which must be available. For tests and benchmarks. A
+// surface of more bytes than an int holds takes the scalar form, the vector form's offsets being
+// 32-bit.
+void DrawLinesInsideAs(LineForm form, SDL_Surface *surface, const LineEnds *lines, int count);
+
 // Draws the springs of the current positions: every spring of every even-indexed simulated
 // node, which is each horizontal and vertical spring once and one diagonal per grid cell.
 // Called once per frame after the screen is cleared and the lattice stepped; locks the screen
