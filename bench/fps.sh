@@ -19,6 +19,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 rounds=${SPRINGS_FPS_ROUNDS:-5}
 pin=""
 [ -n "${SPRINGS_FPS_CPU:-}" ] && pin="taskset -c $SPRINGS_FPS_CPU"
+# Where the program's memory lands moves its rates by up to a tenth from one run to the next,
+# so the runs keep the address space's layout fixed where the system allows it.
+setarch -R true 2>/dev/null && pin="$pin setarch -R"
 seconds=${SPRINGS_FPS_SECONDS:-3}
 build="${SPRINGS_BUILD_PREFIX:-$root/}build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=OFF -DSPRINGS_BENCHMARKS=ON >/dev/null
@@ -92,7 +95,7 @@ compare() {
 }
 
 echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds of $seconds s;" \
-  "arguments: ${*:-(none)}${pin:+; pinned: $pin}"
+  "arguments: ${*:-(none)}${pin:+; run under: $pin}"
 printf '%-8s %12s %12s %8s %14s %8s\n' driver "program fps" "floor fps" ratio "+ blits fps" ratio
 
 SDL_VIDEODRIVER=dummy compare dummy "$@"

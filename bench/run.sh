@@ -20,8 +20,12 @@ json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 pin=""
 [ -n "${SPRINGS_BENCH_CPU:-}" ] && pin="taskset -c $SPRINGS_BENCH_CPU"
+# Where the program's memory lands moves its rates by up to a tenth from one run to the next,
+# so the runs keep the address space's layout fixed where the system allows it.
+setarch -R true 2>/dev/null && pin="$pin setarch -R"
+# Each benchmark warms up before it is timed: without it the first of a run read slower.
 $pin "$build/springs_bench" --benchmark_repetitions="${SPRINGS_BENCH_REPETITIONS:-5}" \
-  --benchmark_display_aggregates_only=true \
+  --benchmark_min_warmup_time=0.2 --benchmark_display_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json "$@"
 
 # The JSON output has one field per line: a run's "name" comes before its "real_time". The
