@@ -237,12 +237,11 @@ alignas(32) float new_vy[kBodyLanes];
 
 // Whether the entries were built from bodies 0 to count - 1 as they are now (no other node's
 // list is read): the lists and rest lengths rarely change, and every step pays for this check,
-// so it only or-s together the differences of their bytes, 16 at a time, in SSE2 form; the AVX
-// form has its own, 32 at a time.
+// so it only or-s together the differences of their bytes, 16 at a time (both vector forms).
 constexpr int kListChunks = static_cast<int>(sizeof(PlanNode::neighbor)) / 16;
 constexpr int kRestChunks = static_cast<int>(sizeof(PlanNode::rest_length)) / 16;
-static_assert(sizeof(PlanNode::neighbor) % 32 == 0 && sizeof(PlanNode::rest_length) % 32 == 0,
-              "the lists and rest lengths are compared 32 bytes at a time");
+static_assert(sizeof(PlanNode::neighbor) % 16 == 0 && sizeof(PlanNode::rest_length) % 16 == 0,
+              "the lists and rest lengths are compared 16 bytes at a time");
 
 bool PlanFitsSse2(int count)
 {
@@ -541,29 +540,6 @@ void StepSse2(const MoveSettings &m)
 // at run time, since a build for the baseline processor has no AVX.
 #define SPRINGS_AVX __attribute__((target("avx")))
 
-SPRINGS_AVX bool PlanFitsAvx(int count)
-{
-    if (!plan_built || count != plan_count)
-        return false;
-    __m256d differ = _mm256_setzero_pd();
-    for (int i = 0; i < count; ++i) {
-        const double *list = reinterpret_cast<const double *>(spring_nodes[i].neighbor);
-        const double *rest = reinterpret_cast<const double *>(spring_nodes[i].rest_length);
-        const double *plan_list = reinterpret_cast<const double *>(plan_nodes[i].neighbor);
-        const double *plan_rest = reinterpret_cast<const double *>(plan_nodes[i].rest_length);
-        __m256d node = _mm256_setzero_pd();
-        for (int c = 0; c < kListChunks / 2; ++c)
-            node = _mm256_or_pd(node, _mm256_xor_pd(_mm256_loadu_pd(list + 4 * c),
-                                                    _mm256_load_pd(plan_list + 4 * c)));
-        for (int c = 0; c < kRestChunks / 2; ++c)
-            node = _mm256_or_pd(node, _mm256_xor_pd(_mm256_loadu_pd(rest + 4 * c),
-                                                    _mm256_load_pd(plan_rest + 4 * c)));
-        differ = _mm256_or_pd(differ, node);
-    }
-    const __m256i bits = _mm256_castpd_si256(differ);
-    return _mm256_testz_si256(bits, bits);
-}
-
 SPRINGS_AVX inline __m256d SelectAvx(__m256d mask, __m256d if_set, __m256d if_clear)
 {
     return _mm256_or_pd(_mm256_and_pd(mask, if_set), _mm256_andnot_pd(mask, if_clear));
@@ -769,7 +745,7 @@ SPRINGS_AVX void SumsAndMovesAvx(int count, const MoveSettings &settings)
 void StepAvx(const MoveSettings &m)
 {
     const int count = SimulatedNodeCount();
-    CopyBodiesIntoLanes(count, m.r, PlanFitsAvx(count));
+    CopyBodiesIntoLanes(count, m.r, PlanFitsSse2(count));
     CopyEntriesAvx(m.r);
     LengthsAvx();
     PullsAvx();
