@@ -39,6 +39,8 @@ bool TruncateNodes(int s, unsigned w, unsigned h, int *xy)
 template <int S>
 bool TruncateNodesOnScreen(unsigned w, unsigned h, int *xy)
 {
+    static_assert(offsetof(SpringNode, y) == offsetof(SpringNode, x) + 2 * sizeof(float),
+                  "a node's x and y slots are four floats in a row");
     // Unsigned a < b is signed (a ^ 2^31) < (b ^ 2^31).
     const __m128i flip = _mm_set1_epi32(INT_MIN);
     const __m128i limits = _mm_xor_si128(
