@@ -205,33 +205,6 @@ void BM_DrawLine(benchmark::State &state, LineCase line, int bpp)
     SDL_FreeSurface(surface);
 }
 
-void BM_DrawSprings(benchmark::State &state)
-{
-    SDL_Surface *screen = OpenDummyScreen(state);
-    if (!screen)
-        return;
-    StepToSnapshot();
-    SDL_FillRect(screen, nullptr, 0);
-
-    // Every pixel the 156 lines plot, overlaps counted each time: |major| + 1 per line.
-    int pixels = 0;
-    const int s = read_slot;
-    for (int i = 0; i < kNodeCount; i += 2) {
-        const SpringNode &node = spring_nodes[i];
-        for (int t = 0; t < kMaxSprings && node.neighbor[t]; ++t) {
-            const int dx = abs(TruncateToInt(node.neighbor[t]->x[s]) - TruncateToInt(node.x[s]));
-            const int dy = abs(TruncateToInt(node.neighbor[t]->y[s]) - TruncateToInt(node.y[s]));
-            pixels += (dx > dy ? dx : dy) + 1;
-        }
-    }
-
-    for (auto _ : state)
-        DrawSprings(screen);
-
-    state.counters["pixels"] = pixels;
-    state.counters["per_pixel"] = PerUnit(pixels);
-}
-
 // The lines DrawSprings draws on the snapshot, in its order: from each even node's neighbours
 // to the node.
 std::vector<LineEnds> SnapshotLines()
@@ -245,6 +218,26 @@ std::vector<LineEnds> SnapshotLines()
                              TruncateToInt(node.x[s]), TruncateToInt(node.y[s])});
     }
     return lines;
+}
+
+void BM_DrawSprings(benchmark::State &state)
+{
+    SDL_Surface *screen = OpenDummyScreen(state);
+    if (!screen)
+        return;
+    StepToSnapshot();
+    SDL_FillRect(screen, nullptr, 0);
+
+    // Every pixel the 156 lines plot, overlaps counted each time: |major| + 1 per line.
+    int pixels = 0;
+    for (const LineEnds &l : SnapshotLines())
+        pixels += std::max(abs(l.x1 - l.x0), abs(l.y1 - l.y0)) + 1;
+
+    for (auto _ : state)
+        DrawSprings(screen);
+
+    state.counters["pixels"] = pixels;
+    state.counters["per_pixel"] = PerUnit(pixels);
 }
 
 // The snapshot's 156 lines in each form of the batch that DrawSprings hands them to.
