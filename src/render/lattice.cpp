@@ -17,16 +17,21 @@ constexpr int kMaxDrawnSprings = (kNodeCount + 1) / 2 * kMaxSprings;
 
 namespace {
 
-// Every node's position in slot s in whole pixels, node j's x and y at xy[2j] and xy[2j + 1].
-// Returns whether all of them are on a screen of w x h pixels.
+// Node j's position in slot s in whole pixels, its x and y at xy[2j] and xy[2j + 1]. Returns
+// whether it is on a screen of w x h pixels.
+bool TruncateNode(int j, int s, unsigned w, unsigned h, int *xy)
+{
+    xy[2 * j] = TruncateToInt(spring_nodes[j].x[s]);
+    xy[2 * j + 1] = TruncateToInt(spring_nodes[j].y[s]);
+    return static_cast<unsigned>(xy[2 * j]) < w && static_cast<unsigned>(xy[2 * j + 1]) < h;
+}
+
+// The same for every node. Returns whether all of them are on the screen.
 bool TruncateNodes(int s, unsigned w, unsigned h, int *xy)
 {
     bool inside = true;
-    for (int j = 0; j < kNodeCount; ++j) {
-        xy[2 * j] = TruncateToInt(spring_nodes[j].x[s]);
-        xy[2 * j + 1] = TruncateToInt(spring_nodes[j].y[s]);
-        inside &= static_cast<unsigned>(xy[2 * j]) < w && static_cast<unsigned>(xy[2 * j + 1]) < h;
-    }
+    for (int j = 0; j < kNodeCount; ++j)
+        inside &= TruncateNode(j, s, w, h, xy);
     return inside;
 }
 
@@ -57,11 +62,8 @@ bool TruncateNodesOnScreen(unsigned w, unsigned h, int *xy)
         _mm_storeu_si128(reinterpret_cast<__m128i *>(xy + 2 * j), t);
     }
     bool inside = _mm_movemask_epi8(all_inside) == 0xFFFF;
-    for (; j < kNodeCount; ++j) {
-        xy[2 * j] = TruncateToInt(spring_nodes[j].x[S]);
-        xy[2 * j + 1] = TruncateToInt(spring_nodes[j].y[S]);
-        inside &= static_cast<unsigned>(xy[2 * j]) < w && static_cast<unsigned>(xy[2 * j + 1]) < h;
-    }
+    for (; j < kNodeCount; ++j)
+        inside &= TruncateNode(j, S, w, h, xy);
     return inside || TruncateNodes(S, w, h, xy);
 }
 #endif
