@@ -432,7 +432,8 @@ TEST(StepSprings, EveryVectorUnitHasItsForm)
     std::string names;
     for (const VectorForm &v : AvailableVectorForms())
         names += std::string(" ") + v.name;
-    std::printf("vector forms held to the scalar form:%s\n", names.empty() ? " none" : names.c_str());
+    std::printf("vector forms held to the scalar form:%s\n",
+                names.empty() ? " none" : names.c_str());
 #if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
     EXPECT_TRUE(StepFormAvailable(StepForm::kSse2));
     if (__builtin_cpu_supports("avx")) {

@@ -257,7 +257,8 @@ template <class W>
 W Force(W d, W rest)
 {
     const W s = Mul(Sub(d, rest), Splat<W>(kStiffness));
-    const W offset = Select(Greater(s, Splat<W>(0.0)), Splat<W>(-kForceOffset), Splat<W>(kForceOffset));
+    const W offset =
+        Select(Greater(s, Splat<W>(0.0)), Splat<W>(-kForceOffset), Splat<W>(kForceOffset));
     return RoundToFloat(Add(s, offset));
 }
 

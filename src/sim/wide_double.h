@@ -199,8 +199,14 @@ inline AvxDoubles Truncate(AvxDoubles a)
 {
     return {_mm256_round_pd(a.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)};
 }
-inline AvxDoubles Equal(AvxDoubles a, AvxDoubles b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)}; }
-inline AvxDoubles Greater(AvxDoubles a, AvxDoubles b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)}; }
+inline AvxDoubles Equal(AvxDoubles a, AvxDoubles b)
+{
+    return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)};
+}
+inline AvxDoubles Greater(AvxDoubles a, AvxDoubles b)
+{
+    return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)};
+}
 inline AvxDoubles Less(AvxDoubles a, AvxDoubles b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)}; }
 // And, and-not and or rather than the blend instruction: see docs/performance.md.
 inline AvxDoubles Select(AvxDoubles mask, AvxDoubles a, AvxDoubles b)
@@ -227,12 +233,18 @@ struct Simd128Doubles {
 };
 
 template <> inline Simd128Doubles Splat<Simd128Doubles>(double x) { return {wasm_f64x2_splat(x)}; }
-template <> inline Simd128Doubles Load<Simd128Doubles>(const double *p) { return {wasm_v128_load(p)}; }
+template <> inline Simd128Doubles Load<Simd128Doubles>(const double *p)
+{
+    return {wasm_v128_load(p)};
+}
 template <> inline Simd128Doubles LoadFloats<Simd128Doubles>(const float *p)
 {
     return {wasm_f64x2_promote_low_f32x4(wasm_v128_load64_zero(p))};
 }
-template <> inline Simd128Doubles LoadBytes<Simd128Doubles>(const void *p) { return {wasm_v128_load(p)}; }
+template <> inline Simd128Doubles LoadBytes<Simd128Doubles>(const void *p)
+{
+    return {wasm_v128_load(p)};
+}
 template <> inline Simd128Doubles GatherFloats<Simd128Doubles>(const float *base, const int *index)
 {
     return {wasm_f64x2_make(base[index[0]], base[index[1]])};
@@ -267,8 +279,14 @@ inline Simd128Doubles Div(Simd128Doubles a, Simd128Doubles b) { return {wasm_f64
 inline Simd128Doubles Sqrt(Simd128Doubles a) { return {wasm_f64x2_sqrt(a.v)}; }
 // pmin(x, y) is y < x ? y : x and pmax(x, y) is x < y ? y : x: with the operands swapped, the
 // x86 instructions' choice, NaN included.
-inline Simd128Doubles Min(Simd128Doubles a, Simd128Doubles b) { return {wasm_f64x2_pmin(b.v, a.v)}; }
-inline Simd128Doubles Max(Simd128Doubles a, Simd128Doubles b) { return {wasm_f64x2_pmax(b.v, a.v)}; }
+inline Simd128Doubles Min(Simd128Doubles a, Simd128Doubles b)
+{
+    return {wasm_f64x2_pmin(b.v, a.v)};
+}
+inline Simd128Doubles Max(Simd128Doubles a, Simd128Doubles b)
+{
+    return {wasm_f64x2_pmax(b.v, a.v)};
+}
 inline Simd128Doubles Negate(Simd128Doubles a) { return {wasm_f64x2_neg(a.v)}; }
 inline Simd128Doubles Abs(Simd128Doubles a) { return {wasm_f64x2_abs(a.v)}; }
 inline Simd128Doubles RoundToFloat(Simd128Doubles a)
@@ -276,14 +294,23 @@ inline Simd128Doubles RoundToFloat(Simd128Doubles a)
     return {wasm_f64x2_promote_low_f32x4(wasm_f32x4_demote_f64x2_zero(a.v))};
 }
 inline Simd128Doubles Truncate(Simd128Doubles a) { return {wasm_f64x2_trunc(a.v)}; }
-inline Simd128Doubles Equal(Simd128Doubles a, Simd128Doubles b) { return {wasm_f64x2_eq(a.v, b.v)}; }
-inline Simd128Doubles Greater(Simd128Doubles a, Simd128Doubles b) { return {wasm_f64x2_gt(a.v, b.v)}; }
+inline Simd128Doubles Equal(Simd128Doubles a, Simd128Doubles b)
+{
+    return {wasm_f64x2_eq(a.v, b.v)};
+}
+inline Simd128Doubles Greater(Simd128Doubles a, Simd128Doubles b)
+{
+    return {wasm_f64x2_gt(a.v, b.v)};
+}
 inline Simd128Doubles Less(Simd128Doubles a, Simd128Doubles b) { return {wasm_f64x2_lt(a.v, b.v)}; }
 inline Simd128Doubles Select(Simd128Doubles mask, Simd128Doubles a, Simd128Doubles b)
 {
     return {wasm_v128_bitselect(a.v, b.v, mask.v)};
 }
-inline Simd128Doubles And(Simd128Doubles mask, Simd128Doubles a) { return {wasm_v128_and(mask.v, a.v)}; }
+inline Simd128Doubles And(Simd128Doubles mask, Simd128Doubles a)
+{
+    return {wasm_v128_and(mask.v, a.v)};
+}
 inline Simd128Doubles Or(Simd128Doubles a, Simd128Doubles b) { return {wasm_v128_or(a.v, b.v)}; }
 inline Simd128Doubles Xor(Simd128Doubles a, Simd128Doubles b) { return {wasm_v128_xor(a.v, b.v)}; }
 inline bool AnyTrue(Simd128Doubles mask) { return wasm_v128_any_true(mask.v); }
