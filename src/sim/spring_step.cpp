@@ -22,16 +22,13 @@
 // b - a is exactly -(a - b) only when rounding to nearest).
 #include "spring_grid.h"
 #include "step_forms.h"
-#include "wide_double.h"
 
 #include <cmath>
 
-// The vector forms: the passes compiled here for the baseline processor's vector unit, and
-// (SPRINGS_STEP_AVX, set by the build on x86) a second time with AVX enabled in
-// spring_step_avx.cpp, chosen at run time.
-#if defined(SPRINGS_WIDE_SSE2) || defined(SPRINGS_WIDE_SIMD128)
-#include "step_passes.h"
-#endif
+// Which vector units the baseline processor has (SPRINGS_WIDE_SSE2, SPRINGS_WIDE_SIMD128): the
+// passes compiled for them are in spring_step_baseline.cpp. The build sets SPRINGS_STEP_AVX
+// where it compiles them a second time with AVX enabled (spring_step_avx.cpp).
+#include "wide_double.h"
 
 namespace {
 
@@ -168,13 +165,13 @@ void StepSpringsAs(StepForm form, int screen_w, int screen_h, int half_w, int ha
     const MoveSettings m = SettingsFor(screen_w, screen_h, half_w, half_h);
     switch (form) {
 #if defined(SPRINGS_WIDE_SSE2)
-    case StepForm::kSse2: StepWide<Sse2Doubles>(m); break;
+    case StepForm::kSse2: StepSse2(m); break;
 #endif
 #if defined(SPRINGS_STEP_AVX)
     case StepForm::kAvx: StepAvx(m); break;
 #endif
 #if defined(SPRINGS_WIDE_SIMD128)
-    case StepForm::kSimd128: StepWide<Simd128Doubles>(m); break;
+    case StepForm::kSimd128: StepSimd128(m); break;
 #endif
     default: StepScalar(m); break;
     }

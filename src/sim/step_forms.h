@@ -36,8 +36,12 @@ struct MoveSettings {
     double min_x, max_x, min_y, max_y;
 };
 
-// The AVX form's passes (spring_step_avx.cpp, the one file compiled with AVX enabled). Call
-// only where StepFormAvailable(StepForm::kAvx).
+// The vector forms' passes (step_passes.h), each compiled for its instruction set: SSE2 or
+// SIMD128 for the baseline processor in spring_step_baseline.cpp, AVX in spring_step_avx.cpp,
+// the one file compiled with AVX enabled. Call only where StepFormAvailable says the form is
+// there.
+void StepSse2(const MoveSettings &m);
+void StepSimd128(const MoveSettings &m);
 void StepAvx(const MoveSettings &m);
 
 #endif

@@ -1,6 +1,7 @@
 // step_passes.h: the vector form of the step, written once over a wide double W (wide_double.h)
-// and compiled once per instruction set by the file that includes it: spring_step.cpp for the
-// baseline processor (SSE2, or SIMD128 on the web), spring_step_avx.cpp with AVX enabled.
+// and compiled once per instruction set by the file that includes it: spring_step_baseline.cpp
+// for the baseline processor (SSE2, or SIMD128 on the web), spring_step_avx.cpp with AVX
+// enabled.
 // StepWide<W> does exactly the scalar form's operations (spring_step.cpp), in another order
 // across springs and bodies but never within one body.
 //
