@@ -1,9 +1,8 @@
 // step_passes.h: the vector form of the step, written once over a wide double W (wide_double.h)
 // and compiled once per instruction set by the file that includes it: spring_step_baseline.cpp
 // for the baseline processor (SSE2, or SIMD128 on the web), spring_step_avx.cpp with AVX
-// enabled.
-// StepWide<W> does exactly the scalar form's operations (spring_step.cpp), in another order
-// across springs and bodies but never within one body.
+// enabled. StepWide<W> does exactly the scalar form's operations (spring_step.cpp), in another
+// order across springs and bodies but never within one body.
 //
 // The force sums take one body a lane: its springs in slot order, so that its sums chain
 // exactly as in SumForces, and its move is MoveBody's. Everything before the sums depends on
@@ -291,7 +290,7 @@ W TruncatedSum(W pull, W sum)
 
 // MoveBody, lane by lane, for bodies i to i + kLanes - 1, from their force sums.
 template <class W>
-void Move(int i, W fx, W fy, const MoveSettings &m)
+void MoveBodies(int i, W fx, W fy, const MoveSettings &m)
 {
     const W dt = Splat<W>(kTimeStep);
     const W zero = Splat<W>(0.0);
@@ -343,13 +342,15 @@ void SumsAndMoves(int count, const MoveSettings &settings)
     for (int i = 0; i < bodies; i += W::kLanes) {
         W fx, fy;
         LoadPairs(sum_pairs + 2 * i, &fx, &fy);
-        Move(i, fx, fy, m);
+        MoveBodies(i, fx, fy, m);
     }
 }
 
 template <class W>
 void StepWide(const MoveSettings &m)
 {
+    static_assert(kMaxLanes % W::kLanes == 0 && W::kLanes % 2 == 0,
+                  "whole groups of lanes fill the tables, and a vector holds whole (x, y) pairs");
     const int count = SimulatedNodeCount();
     if (!PlanFits<W>(count))
         BuildPlan(count);
