@@ -1,6 +1,6 @@
 // wide_double.h: a few doubles side by side, and the operations on them that the step's vector
-// passes use (step_passes.h). Only this header names instructions; it defines the type for
-// each instruction set the file that includes it is compiled for:
+// passes use (step_passes.h). Of the vector form's code, only this header names instructions;
+// it defines the type for each instruction set the file that includes it is compiled for:
 //   Sse2Doubles     2 lanes, x86's SSE2, which every x86-64 processor has
 //   AvxDoubles      4 lanes, x86's AVX (in a file compiled with AVX enabled)
 //   Simd128Doubles  2 lanes, WebAssembly's SIMD128 (a web build with -msimd128)
@@ -47,13 +47,14 @@ template <class W> W GatherPairs(const double *base, const int *offset);
 
 // Each type's operations, beside the loads above:
 //   Store(p, a)              kLanes doubles, aligned to the vector
-//   StoreFloats(p, a)        kLanes floats, each rounded to nearest, aligned to 4 floats
+//   StoreFloats(p, a)        kLanes floats, each rounded as a conversion to float rounds,
+//                            aligned to 4 floats
 //   StorePairs(p, x, y)      (x0, y0), (x1, y1), ...: 2 * kLanes doubles, aligned to the vector
 //   LoadPairs(p, &x, &y)     the inverse of StorePairs
 //   Add, Sub, Mul, Div, Sqrt
 //   Min(a, b), Max(a, b)     a < b ? a : b and a > b ? a : b, so b where either is NaN
 //   Negate(a), Abs(a)        the sign bit flipped, cleared
-//   RoundToFloat(a)          to the nearest float and back, exactly
+//   RoundToFloat(a)          static_cast<double>(static_cast<float>(a)), lane by lane
 //   Truncate(a)              toward zero; only for lanes within the int range (SSE2 converts
 //                            through int), and a lane may come out as -0 where int 0 is +0
 //   Equal, Greater, Less     masks, false where either operand is NaN
