@@ -14,6 +14,7 @@
 #include "app.h"
 #include "render.h"
 #include "spring_grid.h"
+#include "step_forms.h"
 
 namespace {
 

@@ -35,11 +35,17 @@ run_ctest() {
   shift
   (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
 }
+# Which vector forms of the step a build's tests held to the scalar form (the test fails if a
+# vector unit the target or the processor has is missing): the command runs sim_test.
+show_step_forms() {
+  "$@" --gtest_filter=StepSprings.EveryVectorUnitHasItsForm | grep '^vector forms'
+}
 
 if native classic; then
   echo "== Release build"
   configure_and_build "${prefix}build" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=ON
   run_ctest "${prefix}build"
+  show_step_forms "${prefix}build/tests/sim_test"
 
   echo "== Sanitizer build (address, undefined)"
   configure_and_build "${prefix}build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DSPRINGS_SANITIZE=ON -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF
@@ -53,6 +59,7 @@ if native classic; then
     echo "== Exactness with CXXFLAGS=$flags"
     configure_and_build "$dir" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$flags" -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF
     run_ctest "$dir" -L exact
+    show_step_forms "$dir/tests/sim_test"
   done
 fi
 
@@ -84,6 +91,7 @@ if [ "$sdl" = web ] || [ "$sdl" = all ]; then
   scripts/web_build.sh
   echo "== Lattice tests in wasm, under node"
   run_ctest "${prefix}build-web"
+  show_step_forms node --no-experimental-fetch "${prefix}build-web/src/web/sim_test.js"
   # One run of the browser tests per engine. (--no-deprecation: the static server uses an
   # interface of node's that newer versions warn about, once per run.)
   for engine in chromium firefox; do

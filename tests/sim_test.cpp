@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "spring_grid.h"
+#include "step_forms.h"
 
 namespace {
 
@@ -406,12 +408,48 @@ void Disturb(std::mt19937 &random)
     gravity_y = pick(random) % 21 - 10;
 }
 
+// The vector forms this build and this processor have, which the tests below hold to the
+// scalar form.
+struct VectorForm {
+    StepForm form;
+    const char *name;
+};
+std::vector<VectorForm> AvailableVectorForms()
+{
+    const VectorForm all[] = {
+        {StepForm::kSse2, "SSE2"}, {StepForm::kAvx, "AVX"}, {StepForm::kSimd128, "SIMD128"}};
+    std::vector<VectorForm> out;
+    for (const VectorForm &v : all)
+        if (StepFormAvailable(v.form))
+            out.push_back(v);
+    return out;
+}
+
+// Every vector unit the target has, and the processor where it is chosen at run time, has its
+// form; the run names the forms it compares, so that its output shows what it covered.
+TEST(StepSprings, EveryVectorUnitHasItsForm)
+{
+    std::string names;
+    for (const VectorForm &v : AvailableVectorForms())
+        names += std::string(" ") + v.name;
+    std::printf("vector forms held to the scalar form:%s\n",
+                names.empty() ? " none" : names.c_str());
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
+    EXPECT_TRUE(StepFormAvailable(StepForm::kSse2));
+    if (__builtin_cpu_supports("avx")) {
+        EXPECT_TRUE(StepFormAvailable(StepForm::kAvx));
+    }
+#endif
+#if defined(__wasm_simd128__)
+    EXPECT_TRUE(StepFormAvailable(StepForm::kSimd128));
+#endif
+}
+
 // Long runs from many disturbed lattices, each step taken by the scalar form and by every
 // vector form the build and the processor have, which must agree to the bit.
 TEST(StepSprings, VectorFormsMatchTheScalarForm)
 {
-    const StepForm forms[] = {StepForm::kSse2, StepForm::kAvx};
-    int compared = 0;
+    const std::vector<VectorForm> forms = AvailableVectorForms();
     std::mt19937 random(2024);
     std::uniform_int_distribution<int> pick(0, 99);
     for (int run = 0; run < 60; ++run) {
@@ -427,23 +465,15 @@ TEST(StepSprings, VectorFormsMatchTheScalarForm)
             const Lattice before = SaveLattice();
             StepSpringsAs(StepForm::kScalar, screen_w, screen_h, half, half);
             const Lattice expected = SaveLattice();
-            for (StepForm form : forms) {
-                if (!StepFormAvailable(form))
-                    continue;
+            for (const VectorForm &v : forms) {
                 RestoreLattice(before);
-                StepSpringsAs(form, screen_w, screen_h, half, half);
+                StepSpringsAs(v.form, screen_w, screen_h, half, half);
                 const std::string difference = FirstDifference(expected, SaveLattice());
-                ASSERT_EQ(difference, "") << "form " << static_cast<int>(form) << ", run " << run
-                                          << ", step " << step;
-                ++compared;
+                ASSERT_EQ(difference, "") << v.name << " form, run " << run << ", step " << step;
             }
             RestoreLattice(expected);
         }
     }
-    // A build for x86 has SSE2; elsewhere there is nothing to compare.
-#if defined(SPRINGS_HAVE_SSE2)
-    EXPECT_GT(compared, 0);
-#endif
 }
 
 // The vector forms follow what is changed between two steps: a rest length or a neighbour in
@@ -467,20 +497,18 @@ TEST(StepSprings, VectorFormsFollowChangesBetweenSteps)
         {"a rest length with fewer bodies", [] { spring_nodes[3].rest_length[1] = 45.0f; }},
         {"all bodies", [] { numsprites = kNodeCount; }},
     };
-    for (StepForm form : {StepForm::kSse2, StepForm::kAvx}) {
-        if (!StepFormAvailable(form))
-            continue;
+    for (const VectorForm &v : AvailableVectorForms()) {
         ResetState(640, 480);
-        StepSpringsAs(form, 640, 480, 16, 16);
+        StepSpringsAs(v.form, 640, 480, 16, 16);
         for (const Change &change : changes) {
             change.apply();
             const Lattice before = SaveLattice();
             StepSpringsAs(StepForm::kScalar, 640, 480, 16, 16);
             const Lattice expected = SaveLattice();
             RestoreLattice(before);
-            StepSpringsAs(form, 640, 480, 16, 16);
+            StepSpringsAs(v.form, 640, 480, 16, 16);
             EXPECT_EQ(FirstDifference(expected, SaveLattice()), "")
-                << "form " << static_cast<int>(form) << ", after " << change.what;
+                << v.name << " form, after " << change.what;
             RestoreLattice(expected);
         }
     }

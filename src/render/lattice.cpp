@@ -7,6 +7,13 @@
 #include "render.h"
 #include "spring_grid.h"
 
+// The x86 vector unit, which every x86-64 processor has (an emulation of it elsewhere, as a
+// compiler for the web offers, is not relied on).
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define SPRINGS_HAVE_SSE2 1
+#include <emmintrin.h>
+#endif
+
 SDL_Surface *sprite_image = nullptr;
 int sprite_half_width = 0;
 int sprite_half_height = 0;

@@ -6,10 +6,9 @@
 
 #include <climits>
 
-// The x86 vector unit, which every x86-64 processor has (an emulation of it elsewhere, as a
-// compiler for the web offers, is not relied on).
+// TruncateToInt's SSE2 form, for x86 (an emulation of SSE2 elsewhere, as a compiler for the web
+// offers, is not relied on).
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#define SPRINGS_HAVE_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -67,7 +66,7 @@ int SimulatedNodeCount();
 // the lines' ends pass through it, and the scalar step's force sums after every spring.
 inline int TruncateToInt(double value)
 {
-#if defined(SPRINGS_HAVE_SSE2)
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
     const __m128d v = _mm_set_sd(value);
     // max_sd(a, b) is a > b ? a : b and min_sd(a, b) is a < b ? a : b, so NaN passes both to
     // the mask, as it passes the plain form's tests.
@@ -87,19 +86,7 @@ void BuildSpringGrid(int width, int height);
 
 // Advances every simulated body by one time step and keeps it inside the screen, then swaps
 // the slots. Called once per frame with the screen's actual size and the sprite's half sizes.
-// Uses the fastest of the forms below that this build and this processor have.
+// Runs the fastest form of the step that this build and this processor have (step_forms.h).
 void StepSprings(int screen_w, int screen_h, int half_w, int half_h);
-
-// The forms of the step. All give bit-identical results: the same roundings in the same order
-// for every body. The scalar form is the reference, spring by spring as the step is written
-// down; the vector forms work out every spring's pull side by side, then sum the pulls of
-// several bodies at once (2 bodies with SSE2, 4 with AVX).
-enum class StepForm { kScalar, kSse2, kAvx };
-
-// Whether this build and this processor can run the form.
-bool StepFormAvailable(StepForm form);
-
-// StepSprings in the given form, which must be available. For tests and benchmarks.
-void StepSpringsAs(StepForm form, int screen_w, int screen_h, int half_w, int half_h);
 
 #endif
