@@ -2,12 +2,13 @@
 # Builds the Debian package with Debian's own tools (debhelper, from debian/) and checks it
 # with lintian, which must report no error and no warning. Installs what the build needs first.
 # The package, springs_VERSION_ARCH.deb, lands in a folder of its own, with its .changes and
-# .buildinfo; the last line printed is its path.
+# .buildinfo; its path is printed on standard output, all else on standard error.
 #
 # Usage: scripts/package.sh [FOLDER]   (default: build-deb/, under SPRINGS_BUILD_PREFIX)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out=${1:-${SPRINGS_BUILD_PREFIX:-$root/}build-deb}
+exec 3>&1 1>&2
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -46,4 +47,4 @@ rm -rf "$stage"
 echo "== lintian"
 lintian --fail-on error,warning --info "$out/springs_${version}_${arch}.changes"
 echo "lintian: no errors, no warnings"
-echo "$out/springs_${version}_${arch}.deb"
+echo "$out/springs_${version}_${arch}.deb" >&3
