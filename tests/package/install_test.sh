@@ -68,9 +68,7 @@ keyring_option=()
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/springs-root.XXXXXX")
 chmod 755 "$root"  # the root folder of the system inside, which its users must be able to enter
-program_pid=""
 cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
   # Nothing of the host may be reachable through the root when it is deleted.
   local point
   for point in $(findmnt -rn -o TARGET | grep -F "$root/" | sort -r); do
@@ -137,7 +135,9 @@ in_root chown -R player:player /home/player
 
 # Runs springs in FOLDER (under the user's home) with ARGS, as the user types it. With "quit",
 # it is asked to end with SIGTERM after a second and a half, as SDL's dummy driver has no
-# window to close. Leaves out.txt, err.txt and status in FOLDER.
+# window to close; one that is still there 5 s later is killed (status 137). With "wait", one
+# that has not ended by itself within 30 s is ended (status 124). Leaves out.txt, err.txt and
+# status in FOLDER.
 run_springs() {  # FOLDER quit|wait COMMAND [ARGS...]
   local folder=$1 how=$2
   shift 2
@@ -145,9 +145,12 @@ run_springs() {  # FOLDER quit|wait COMMAND [ARGS...]
   command=$(printf '%q ' "$@")
   if [ "$how" = quit ]; then
     as_player "cd ~/$folder && { SDL_VIDEODRIVER=dummy $command >out.txt 2>err.txt & pid=\$!;
-      sleep 1.5; kill -TERM \$pid; wait \$pid; echo \$? >status; }"
+      sleep 1.5; kill -TERM \$pid;
+      for i in \$(seq 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done;
+      kill -KILL \$pid 2>/dev/null; wait \$pid; echo \$? >status; }"
   else
-    as_player "cd ~/$folder && { SDL_VIDEODRIVER=dummy $command >out.txt 2>err.txt; echo \$? >status; }"
+    as_player "cd ~/$folder && { SDL_VIDEODRIVER=dummy timeout -k 5 30 $command >out.txt 2>err.txt;
+      echo \$? >status; }"
   fi
 }
 
