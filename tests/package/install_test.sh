@@ -79,8 +79,11 @@ cleanup() {
   else
     rm -rf --one-file-system "$root"
   fi
+  rm -f "$root.debootstrap.log"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 echo "== debootstrap $suite (minbase) into a temporary folder"
 cache_option=()
@@ -92,10 +95,8 @@ started=$SECONDS
 if ! debootstrap --variant=minbase "${cache_option[@]}" "${keyring_option[@]}" "$suite" "$root" \
   "$mirror" >"$root.debootstrap.log" 2>&1; then
   tail -n 20 "$root.debootstrap.log"
-  rm -f "$root.debootstrap.log"
   skip "debootstrap could not make a $suite root from apt's mirror"
 fi
-rm -f "$root.debootstrap.log"
 echo "   $((SECONDS - started)) s"
 mount -t proc proc "$root/proc"
 
