@@ -5,15 +5,19 @@
 # the SDL 1.2 interface over SDL 2; then the web build, on emscripten's own SDL 1.2: the
 # lattice's tests in wasm under node, and the page in Chromium and in Firefox.
 #
+# With the classic library it also builds the Debian package (scripts/package.sh) and installs
+# it into a fresh Debian root, where it is used as a user would (tests/package/install_test.sh).
+#
 # SPRINGS_SDL=classic, compat or web runs only the builds against that implementation;
-# SPRINGS_SDL=both runs the classic and compat ones (default: all three).
+# SPRINGS_SDL=both runs the classic and compat ones (default: all three); SPRINGS_SDL=package
+# runs only the Debian package's build and installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sdl=${SPRINGS_SDL:-all}
 case $sdl in
-classic | compat | web | both | all) ;;
+classic | compat | web | both | all | package) ;;
 *)
-  echo "SPRINGS_SDL must be classic, compat, web, both or all, not '$sdl'" >&2
+  echo "SPRINGS_SDL must be classic, compat, web, both, all or package, not '$sdl'" >&2
   exit 2
   ;;
 esac
@@ -61,6 +65,15 @@ if native classic; then
     run_ctest "$dir" -L exact
     show_step_forms "$dir/tests/sim_test"
   done
+fi
+
+if native classic || [ "$sdl" = package ]; then
+  echo "== Debian package: built, then installed into a fresh Debian root"
+  deb=$(scripts/package.sh "${prefix}build-deb")
+  # debootstrap keeps what it fetched here, for the next run; the root is made anew each time.
+  status=0
+  tests/package/install_test.sh "$deb" "${prefix}build-deb/debootstrap-cache" || status=$?
+  [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 fi
 
 if native compat; then
