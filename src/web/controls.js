@@ -21,6 +21,25 @@
     if (event.key === 'Tab') event.stopImmediatePropagation();
   });
 
+  // emscripten's SDL reads the place of a finger's press and release in the window (clientX,
+  // clientY) as one on the page (pageX, pageY): off by as far as the page is scrolled. The
+  // mouse events it queues for a finger are moved back by that much, before the first is
+  // queued (its listeners are added when the program sets its video mode).
+  Module.preRun.push(() => {
+    const receive = SDL.receiveEvent;
+    SDL.receiveEvent = (event) => {
+      const queued = SDL.events.length;
+      receive(event);
+      if (event.type !== 'touchstart' && event.type !== 'touchend') return;
+      for (const mouse of SDL.events.slice(queued)) {
+        if (mouse.type === 'mousedown' || mouse.type === 'mouseup') {
+          mouse.pageX += scrollX;
+          mouse.pageY += scrollY;
+        }
+      }
+    };
+  });
+
   // The DOM key codes emscripten's SDL maps to SDLK_UP, SDLK_DOWN, SDLK_LEFT and SDLK_RIGHT.
   const kKeyCodes = { up: 38, down: 40, left: 37, right: 39 };
   const pressArrow = (direction, times = 1) => {

@@ -290,14 +290,14 @@ test('typing into the Arguments field leaves gravity alone, and Enter runs the p
   const field = await middleOf(page, '#arguments');
   await page.mouse.click(field.x, field.y);
   assert.equal(await focused(page), 'arguments');
-  for (const key of [kKeys.down, kKeys.right])
+  for (const key of [kKeys.up, kKeys.right])
     for (let i = 0; i < 20; ++i) await page.keyboard.press(key);
   await page.keyboard.type('-width 320 -height 200');
-  // So much gravity would have the lattice at the bottom right by now.
+  // So much gravity would have the lattice at the top right by now. (Left alone, it sinks.)
   await sleep(2 * kRestWatch);
-  const still = await readCanvas(page);
-  expectPicture(!atBottom(still) && !atRight(still), still, 'typed', 'the lattice moved');
   assert.deepEqual(await arrowPresses(page), []);
+  const still = await readCanvas(page);
+  expectPicture(!atTop(still) && !atRight(still), still, 'typed', 'the lattice moved');
   await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
   assert.equal(new URL(page.url()).search, '?arg=-width&arg=320&arg=-height&arg=200');
   const again = await waitForPicture(page, hasSprites);
@@ -409,8 +409,9 @@ for (const { name, args, centre } of [
 // The page on a phone's screen and on a desktop's: no sideways scrolling, the picture at its own
 // size where it fits and scaled down to the page's width, keeping its shape and its pixels,
 // where it does not; the controls on the first screen, on a phone in its lower half, and big
-// enough for a finger; a tap or click counted where it lands on the picture as shown. Each
-// run saves the page as shown (shots/ENGINE-page-WxH.png).
+// enough for a finger; a tap or click counted where it lands on the picture as shown, on a
+// phone after the page was scrolled. Each run saves the page as first shown
+// (shots/ENGINE-page-WxH.png).
 for (const { name, viewport, press } of [
   { name: 'a phone, 360 x 640', viewport: kPhone, press: (page, x, y) => page.touchscreen.tap(x, y) },
   { name: 'a desktop, 1280 x 800', viewport: kDesktop, press: (page, x, y) => page.mouse.click(x, y) },
@@ -446,9 +447,18 @@ for (const { name, viewport, press } of [
         assert.ok(button.width >= 44 && button.height >= 44, JSON.stringify(button));
       }
     }
-    // The canvas's pixel (480, 120), as the picture shows it.
-    const scale = canvas.width / 640;
-    await press(page, canvas.left + 480.5 * scale, canvas.top + 120.5 * scale);
+    // The canvas's pixel (480, 120), as the picture shows it, on a phone with the page scrolled
+    // a little, by the wheel over the text above the picture (Firefox's driver does not
+    // scroll with a finger's swipe).
+    if (viewport === kPhone) {
+      const text = await middleOf(page, 'p');
+      await page.mouse.move(text.x, text.y);
+      await page.mouse.wheel({ deltaY: 60 });
+      await page.waitForFunction(() => scrollY > 0, { timeout: kFrameTimeout });
+    }
+    const shown = await page.$eval('#canvas', (element) => element.getBoundingClientRect().toJSON());
+    const scale = shown.width / 640;
+    await press(page, shown.left + 480.5 * scale, shown.top + 120.5 * scale);
     await page.waitForFunction(() => Module.pointerWarps.length === 1, { timeout: kFrameTimeout });
     const [x, y] = await page.evaluate(() => [Browser.mouseX, Browser.mouseY]);
     assert.ok(Math.abs(x - 480.5) <= 1 && Math.abs(y - 120.5) <= 1, `landed at ${x}, ${y}`);
