@@ -65,10 +65,11 @@
   }
 
   // Tilt. One unit of gravity per kTiltStep degrees of tilt on each axis, counted toward zero
-  // from how the device was held when Tilt was turned on, so that holding it still a little
-  // askew pulls nowhere: about what the same tilt gets from a few key presses, and a turn of
-  // 45 degrees (9 units) sends the lattice to the side in about a second. Each change of the
-  // count is sent as that many arrow presses, so gravity follows the tilt both ways.
+  // from how the device was held when Tilt was turned on: holding it a little askew (less than
+  // a step) pulls nowhere, and a comfortable turn of the wrist, 45 degrees, is 9 units, about
+  // as many as a few quick key presses, which take the lattice from the middle to the side in
+  // about 140 frames (a single unit takes about 370). Each change of the count is sent as that
+  // many arrow presses, so gravity follows the tilt both ways.
   const kTiltStep = 5;
   const tilt = document.getElementById('tilt');
   let last = null;        // the latest reading, { beta, gamma }

@@ -243,6 +243,8 @@ async function expectEachEdge(page, press, burst) {
 }
 
 const kKeys = { up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight' };
+// Presses a way: so strong a pull flattens the lattice's bounces against the bound.
+const kBurst = 100;
 
 test('a click on the picture gives it the keys: the arrow keys tilt gravity, and gravity keeps them', async () => {
   const page = await openProgram();
@@ -252,7 +254,7 @@ test('a click on the picture gives it the keys: the arrow keys tilt gravity, and
   assert.equal(await focused(page), 'canvas');
   const presses = await expectEachEdge(page, async (direction, count) => {
     for (let i = 0; i < count; ++i) await page.keyboard.press(kKeys[direction]);
-  }, 100);  // so strong a pull flattens the lattice's bounces against the bound
+  }, kBurst);
   assert.deepEqual(await arrowPresses(page), presses);
   await expectCleanClose(page);
 });
@@ -308,7 +310,6 @@ test('typing into the Arguments field leaves gravity alone, and Enter runs the p
 
 // The on-screen arrows, each press one arrow key press for the program, by touch on a phone
 // and by mouse on a desktop.
-const kButtonBurst = 100;
 const arrowButton = (direction) => `#arrows [data-arrow="${direction}"]`;
 for (const { name, viewport, press } of [
   { name: 'taps on a phone', viewport: kPhone, press: (page, at) => page.touchscreen.tap(at.x, at.y) },
@@ -320,7 +321,7 @@ for (const { name, viewport, press } of [
     const presses = await expectEachEdge(page, async (direction, count) => {
       const at = await middleOf(page, arrowButton(direction));
       for (let i = 0; i < count; ++i) await press(page, at);
-    }, kButtonBurst);
+    }, kBurst);
     assert.deepEqual(await arrowPresses(page), presses);
     await expectCleanClose(page);
   });
@@ -463,15 +464,20 @@ for (const { name, viewport, press } of [
     const [x, y] = await page.evaluate(() => [Browser.mouseX, Browser.mouseY]);
     assert.ok(Math.abs(x - 480.5) <= 1 && Math.abs(y - 120.5) <= 1, `landed at ${x}, ${y}`);
     assert.equal(await focused(page), 'canvas');
+    // A tap is a click: one request.
+    await sleep(kRestWatch);
+    assert.equal(await page.evaluate(() => Module.pointerWarps.length), 1);
     await expectCleanClose(page);
   });
 }
 
 // Tilt is offered only where the browser reports the device's orientation: nowhere here
-// without the sensor override.
+// without the sensor override. (Chromium, which asks for permission first, offers it until
+// it reports that it knows of no sensor.)
 test('with no orientation reported, Tilt is not offered', async () => {
   const page = await openProgram([], 'site', kPhone);
   await waitForPicture(page, hasSprites);
+  await page.waitForFunction(() => document.getElementById('tilt').hidden, { timeout: kFrameTimeout });
   await sleep(kRestWatch);
   assert.equal(await page.$eval('#tilt', (button) => button.hidden), true);
   await expectCleanClose(page);
