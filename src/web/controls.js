@@ -3,7 +3,7 @@
 //   keys reach the program only while it has it; Tab moves the focus on from it;
 // - the four arrow buttons: each press is one arrow key press and release for the program;
 // - Tilt, where the device reports its orientation: from the moment it is turned on, the
-//   device's tilt from how it was held then sets gravity;
+//   device's tilt from how it was held then sets gravity; turned off, it leaves gravity as is;
 // - the Arguments field: the page again, with these arguments.
 // The arrow presses go into emscripten's SDL event queue as the browser's key events do, so
 // the program gets SDLK_UP, SDLK_DOWN, SDLK_LEFT and SDLK_RIGHT exactly as from the keyboard.
