@@ -10,8 +10,9 @@
 //   program as SDL_QUIT;
 // - document.body.dataset.exitStatus: the exit status, once the program has ended.
 // For the page's tests it also counts, on Module, the frames pushed (framesPushed), the frame
-// count when the quit event was handed over (quitAtFrame), and the pointer warps the program
-// asked for (pointerWarps, [x, y] each), which a browser cannot carry out.
+// count when the quit event was handed over (quitAtFrame), the pointer warps the program
+// asked for (pointerWarps, [x, y] each), which a browser cannot carry out, and the arrow key
+// presses it got (arrowPresses: "up", "down", "left" or "right" each, in order).
 Module.canvas = document.getElementById('canvas');
 Module.keyboardListeningElement = Module.canvas;
 Module.arguments = new URLSearchParams(location.search).getAll('arg');
@@ -22,6 +23,7 @@ Module.quitRequested = false;
 Module.framesPushed = 0;
 Module.quitAtFrame = null;
 Module.pointerWarps = [];
+Module.arrowPresses = [];
 
 (() => {
   const output = document.getElementById('output');

@@ -58,6 +58,9 @@ EM_JS(int, PageAsksToQuit, (), { return Module.quitRequested ? 1 : 0; });
 EM_JS(void, RecordFramePushed, (), { Module.framesPushed++; });
 EM_JS(void, RecordQuitDelivered, (), { Module.quitAtFrame = Module.framesPushed; });
 EM_JS(void, RecordPointerWarp, (int x, int y), { Module.pointerWarps.push([x, y]); });
+EM_JS(void, RecordArrowPress, (int direction), {
+    Module.arrowPresses.push(['up', 'down', 'left', 'right'][direction]);
+});
 
 // emscripten's own switches for the screen, from its SDL (library_sdl.js): the screen's pixel
 // memory is not read back from the canvas at each lock, only written to it at each unlock (the
@@ -228,8 +231,18 @@ int WebFlip(SDL_Surface *screen)
 
 int WebPollEvent(SDL_Event *event)
 {
-    if (SDL_PollEvent(event))
+    if (SDL_PollEvent(event)) {
+        if (event->type == SDL_KEYDOWN) {
+            switch (event->key.keysym.sym) {
+            case SDLK_UP: RecordArrowPress(0); break;
+            case SDLK_DOWN: RecordArrowPress(1); break;
+            case SDLK_LEFT: RecordArrowPress(2); break;
+            case SDLK_RIGHT: RecordArrowPress(3); break;
+            default: break;
+            }
+        }
         return 1;
+    }
     // The page's Close button and leaving the page end the program as closing its window
     // does: one quit event, after whatever was queued before it.
     if (!quit_delivered && PageAsksToQuit()) {

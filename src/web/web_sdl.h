@@ -11,6 +11,10 @@
 // - A click still asks to put the pointer at the centre, but a page cannot move the pointer:
 //   emscripten's SDL_WarpMouse does nothing. The glue records each request (Module.pointerWarps)
 //   so that the page's tests can see that the click reached the program.
+// - The keys reach the program only while the canvas has the focus, which a click or a tap on it
+//   gives. A touch screen has no arrow keys: the page's arrow buttons and its Tilt control
+//   (controls.js) put arrow key presses into emscripten's SDL event queue, as the keyboard
+//   does. The glue records each arrow key press the program gets (Module.arrowPresses).
 // - The frame rate is the browser's: every frame ends by handing control back to the page
 //   (the browser shows the canvas and delivers input only then), and emscripten's SDL copies
 //   the screen's pixel memory into the canvas at every unlock.
