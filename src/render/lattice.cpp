@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render.h"
+#include "render_internal.h"
 #include "spring_grid.h"
 
 SDL_Surface *sprite_image = nullptr;
