@@ -236,7 +236,7 @@ void PlotLine(Uint8 *pixels, ptrdiff_t pitch, int64_t w, int64_t h, int64_t x0, 
 // The lines of DrawLinesInside at one depth: the depth is known for the whole batch, and no
 // line needs a check.
 template <int Bpp>
-void DrawLinesAtDepth(SDL_Surface *surface, const LineEnds *lines, int count)
+void PlotLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
 {
     Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
     for (int i = 0; i < count; ++i)
@@ -245,7 +245,7 @@ void DrawLinesAtDepth(SDL_Surface *surface, const LineEnds *lines, int count)
 }
 
 template <int Bpp>
-void DrawLineAtDepth(SDL_Surface *surface, bool clip, int x0, int y0, int x1, int y1)
+void PlotLineOnSurface(SDL_Surface *surface, bool clip, int x0, int y0, int x1, int y1)
 {
     Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
     if (clip)
@@ -259,10 +259,10 @@ void DrawLineAtDepth(SDL_Surface *surface, bool clip, int x0, int y0, int x1, in
 void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
 {
     switch (surface->format->BytesPerPixel) {
-    case 1: DrawLinesAtDepth<1>(surface, lines, count); break;
-    case 2: DrawLinesAtDepth<2>(surface, lines, count); break;
-    case 3: DrawLinesAtDepth<3>(surface, lines, count); break;
-    case 4: DrawLinesAtDepth<4>(surface, lines, count); break;
+    case 1: PlotLinesInside<1>(surface, lines, count); break;
+    case 2: PlotLinesInside<2>(surface, lines, count); break;
+    case 3: PlotLinesInside<3>(surface, lines, count); break;
+    case 4: PlotLinesInside<4>(surface, lines, count); break;
     default: break;
     }
 }
@@ -293,9 +293,9 @@ void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1)
                       static_cast<unsigned>(x1) >= w || static_cast<unsigned>(y0) >= h ||
                       static_cast<unsigned>(y1) >= h;
     switch (bpp) {
-    case 1: DrawLineAtDepth<1>(surface, clip, x0, y0, x1, y1); break;
-    case 2: DrawLineAtDepth<2>(surface, clip, x0, y0, x1, y1); break;
-    case 3: DrawLineAtDepth<3>(surface, clip, x0, y0, x1, y1); break;
-    case 4: DrawLineAtDepth<4>(surface, clip, x0, y0, x1, y1); break;
+    case 1: PlotLineOnSurface<1>(surface, clip, x0, y0, x1, y1); break;
+    case 2: PlotLineOnSurface<2>(surface, clip, x0, y0, x1, y1); break;
+    case 3: PlotLineOnSurface<3>(surface, clip, x0, y0, x1, y1); break;
+    case 4: PlotLineOnSurface<4>(surface, clip, x0, y0, x1, y1); break;
     }
 }
