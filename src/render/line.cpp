@@ -43,8 +43,9 @@ inline void PlotSteps(Uint8 *p, ptrdiff_t major_step, ptrdiff_t minor_unit, int6
 
 // The pixels of a steep or a shallow line, count steps (at least 1) of PlotSteps from first
 // and acc on, entered once the line is clipped: every step is on the surface. A steep line
-// steps a row down (major_step the pitch) and has its minor unit a pixel; a shallow one steps
-// a pixel right and has its minor unit a row.
+// steps a row down (major_step the pitch) and has its minor unit a pixel, or at one byte per
+// pixel carries its row in the accumulator (see PlotLine); a shallow one steps a pixel right
+// and has its minor unit a row.
 //
 // Eight pixels a pass, the last pass ending on the last pixel and so plotting again some of
 // the pass before it: a loop that ends at an exact pixel count ends at a different point for
@@ -178,7 +179,7 @@ int64_t Abs(int64_t v)
 // throughout (the truncated slope never carries the accumulator past the second end's minor
 // coordinate), and minor * 2^16 fits in 32 bits, whose division is the quicker.
 template <int Bpp, bool Clip>
-void PlotLine(Uint8 *pixels, ptrdiff_t pitch, int64_t w, int64_t h, int64_t x0, int64_t y0,
+inline void PlotLine(Uint8 *pixels, ptrdiff_t pitch, int64_t w, int64_t h, int64_t x0, int64_t y0,
               int64_t x1, int64_t y1)
 {
     const int64_t dx = x1 - x0;

@@ -42,8 +42,8 @@ bool clear_pending = false;
 Uint32 clear_colour = 0;
 
 // Writes the screen's pixel memory over the whole canvas: what emscripten's unlock does, less
-// its copy of the memory into an image of its own first (a quarter of a millisecond a frame at
-// 640 x 480); the image here is a view of the memory itself, made again when the memory grows.
+// its copy of the memory into an image of its own first, a copy of the whole screen every
+// frame; the image here is a view of the memory itself, made again when the memory grows.
 // Called at the screen's last unlock, which it counts down as emscripten's would.
 EM_JS(void, PutScreen, (SDL_Surface *screen), {
     var data = SDL.surfaces[screen];
