@@ -179,8 +179,8 @@ int64_t Abs(int64_t v)
 // throughout (the truncated slope never carries the accumulator past the second end's minor
 // coordinate), and minor * 2^16 fits in 32 bits, whose division is the quicker.
 template <int Bpp, bool Clip>
-inline void PlotLine(Uint8 *pixels, ptrdiff_t pitch, int64_t w, int64_t h, int64_t x0, int64_t y0,
-              int64_t x1, int64_t y1)
+inline void PlotLine(Uint8 *pixels, ptrdiff_t pitch, int64_t w, int64_t h, int64_t x0,
+                     int64_t y0, int64_t x1, int64_t y1)
 {
     const int64_t dx = x1 - x0;
     const int64_t dy = y1 - y0;
@@ -245,8 +245,9 @@ void PlotLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
                              lines[i].y0, lines[i].x1, lines[i].y1);
 }
 
+// One line of DrawLine, clipped or not.
 template <int Bpp>
-void PlotLineOnSurface(SDL_Surface *surface, bool clip, int x0, int y0, int x1, int y1)
+void PlotLineAtDepth(SDL_Surface *surface, bool clip, int x0, int y0, int x1, int y1)
 {
     Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
     if (clip)
@@ -294,9 +295,9 @@ void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1)
                       static_cast<unsigned>(x1) >= w || static_cast<unsigned>(y0) >= h ||
                       static_cast<unsigned>(y1) >= h;
     switch (bpp) {
-    case 1: PlotLineOnSurface<1>(surface, clip, x0, y0, x1, y1); break;
-    case 2: PlotLineOnSurface<2>(surface, clip, x0, y0, x1, y1); break;
-    case 3: PlotLineOnSurface<3>(surface, clip, x0, y0, x1, y1); break;
-    case 4: PlotLineOnSurface<4>(surface, clip, x0, y0, x1, y1); break;
+    case 1: PlotLineAtDepth<1>(surface, clip, x0, y0, x1, y1); break;
+    case 2: PlotLineAtDepth<2>(surface, clip, x0, y0, x1, y1); break;
+    case 3: PlotLineAtDepth<3>(surface, clip, x0, y0, x1, y1); break;
+    case 4: PlotLineAtDepth<4>(surface, clip, x0, y0, x1, y1); break;
     }
 }
