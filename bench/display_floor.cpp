@@ -36,8 +36,13 @@ int main(int argc, char *argv[])
 
     // The rectangles pushed are those of the program's first frames: DrawSprites, run once
     // before the clock starts, gives them for the lattice's start layout, clipped to the screen.
-    if (LoadSpriteImage("icon.bmp") < 0 || SetUpFrames(request.width, request.height) < 0)
+    if (LoadSpriteImage("icon.bmp") < 0)
         exit(1);
+    if (SetUpFrames(request.width, request.height) < 0) {
+        SDL_FreeSurface(sprite_image);
+        sprite_image = nullptr;
+        exit(1);
+    }
     const int count = DrawSprites(screen);
 
     printf("Screen is at %d bits per pixel\n", screen->format->BitsPerPixel);

@@ -16,13 +16,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" test
 
-rounds=${SPRINGS_FPS_ROUNDS:-5}
-pin=""
-[ -n "${SPRINGS_FPS_CPU:-}" ] && pin="taskset -c $SPRINGS_FPS_CPU"
-# Where the program's memory lands moves its rates by up to a tenth from one run to the next,
-# so the runs keep the address space's layout fixed where the system allows it.
-setarch -R true 2>/dev/null && pin="$pin setarch -R"
-seconds=${SPRINGS_FPS_SECONDS:-3}
+source "$root/bench/fps_lib.sh"
 build="${SPRINGS_BUILD_PREFIX:-$root/}build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=OFF -DSPRINGS_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target springs display_floor >/dev/null
@@ -36,27 +30,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Runs one program for the given seconds, ends it with SIGTERM (a quit event to SDL) and prints
-# the frame rate it reported.
-measure() {
-  local program=$1
-  shift
-  (cd "$rundir" && exec $pin "$build/$program" "$@" >"$rundir/out.txt" 2>&1) &
-  local pid=$!
-  sleep "$seconds"
-  kill -TERM "$pid" 2>/dev/null || true
-  wait "$pid" || { echo "$program failed:" >&2; cat "$rundir/out.txt" >&2; return 1; }
-  sed -n 's/^\([0-9.]*\) frames per second$/\1/p' "$rundir/out.txt"
-}
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'
-}
-
 # Prints one line: driver, the median rates of the program, the floor and the floor with blits,
 # and the medians of the rounds' ratios of the program to each floor.
 compare() {
@@ -67,19 +40,19 @@ compare() {
     # The order turns every round, so that a drift in the machine's load favours none.
     case $((round % 3)) in
     1)
-      demo=$(measure springs "$@")
-      floor=$(measure display_floor "$@")
-      blits=$(measure display_floor --blits "$@")
+      demo=$(measure "$build/springs" "$@")
+      floor=$(measure "$build/display_floor" "$@")
+      blits=$(measure "$build/display_floor" --blits "$@")
       ;;
     2)
-      floor=$(measure display_floor "$@")
-      blits=$(measure display_floor --blits "$@")
-      demo=$(measure springs "$@")
+      floor=$(measure "$build/display_floor" "$@")
+      blits=$(measure "$build/display_floor" --blits "$@")
+      demo=$(measure "$build/springs" "$@")
       ;;
     0)
-      blits=$(measure display_floor --blits "$@")
-      demo=$(measure springs "$@")
-      floor=$(measure display_floor "$@")
+      blits=$(measure "$build/display_floor" --blits "$@")
+      demo=$(measure "$build/springs" "$@")
+      floor=$(measure "$build/display_floor" "$@")
       ;;
     esac
     demos+="$demo"$'\n'

@@ -13,6 +13,7 @@
 #include "SDL.h"
 #include "app.h"
 #include "render.h"
+#include "render_internal.h"
 #include "spring_grid.h"
 #include "step_forms.h"
 
@@ -241,13 +242,10 @@ void BM_DrawSprings(benchmark::State &state)
     state.counters["per_pixel"] = PerUnit(pixels);
 }
 
-// The snapshot's 156 lines in each form of the batch that DrawSprings hands them to.
-void BM_DrawLinesInsideAs(benchmark::State &state, LineForm form)
+// The snapshot's 156 lines in the batch that DrawSprings hands them to, without DrawSprings'
+// own work (the nodes' truncation and the list of lines).
+void BM_DrawLinesInside(benchmark::State &state)
 {
-    if (!LineFormAvailable(form)) {
-        state.SkipWithError("form not available");
-        return;
-    }
     SDL_Surface *screen = OpenDummyScreen(state);
     if (!screen)
         return;
@@ -255,7 +253,7 @@ void BM_DrawLinesInsideAs(benchmark::State &state, LineForm form)
     SDL_FillRect(screen, nullptr, 0);
     const std::vector<LineEnds> lines = SnapshotLines();
     for (auto _ : state)
-        DrawLinesInsideAs(form, screen, lines.data(), static_cast<int>(lines.size()));
+        DrawLinesInside(screen, lines.data(), static_cast<int>(lines.size()));
 }
 
 // What a byte store costs the lines: one store to each of Lines 64-byte lines of memory in
@@ -337,10 +335,8 @@ void RegisterBenchmarks()
         all.push_back(benchmark::RegisterBenchmark(name.c_str(), BM_DrawLine, b.line, b.bpp));
     }
     all.push_back(benchmark::RegisterBenchmark("BM_DrawSprings", BM_DrawSprings)->Arg(8)->Arg(32));
-    all.push_back(benchmark::RegisterBenchmark("BM_DrawLinesInsideAs/scalar", BM_DrawLinesInsideAs,
-                                               LineForm::kScalar)->Arg(8)->Arg(32));
-    all.push_back(benchmark::RegisterBenchmark("BM_DrawLinesInsideAs/avx2", BM_DrawLinesInsideAs,
-                                               LineForm::kAvx2)->Arg(8)->Arg(32));
+    all.push_back(
+        benchmark::RegisterBenchmark("BM_DrawLinesInside", BM_DrawLinesInside)->Arg(8)->Arg(32));
     all.push_back(benchmark::RegisterBenchmark("BM_ByteStores/256", BM_ByteStores<256>));
     all.push_back(benchmark::RegisterBenchmark("BM_ByteStores/2048", BM_ByteStores<2048>));
     all.push_back(benchmark::RegisterBenchmark("BM_DrawSprites", BM_DrawSprites)->Arg(8)->Arg(32));

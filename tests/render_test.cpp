@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render.h"
+#include "render_internal.h"
 #include "spring_grid.h"
 
 namespace {
@@ -245,13 +246,12 @@ TEST_P(EveryDepth, LongFlatLinesAcrossTheSurfaceMatchThePlainAnalyser)
     FreeGuarded(g);
 }
 
-// Every form of DrawLinesInside plots, for a batch of lines on the surface, the pixels of one
-// DrawLine call per line: batches of any size (the vector form takes lines eight at a time),
-// with points, lines along a row or a column and exact diagonals among random lines, on an
-// ordinary surface, on a wide one and on the tallest it takes, where the vector form's 32-bit
-// accumulators come closest to their limit. (A row holds at most 65535 bytes, SDL's pitch
-// being 16-bit, and sdl12-compat makes no surface 16384 pixels wide.)
-TEST_P(EveryDepth, EveryFormOfTheBatchPlotsTheLinesOfDrawLine)
+// DrawLinesInside plots, for a batch of lines on the surface, the pixels of one DrawLine call
+// per line: batches of any size, with points, lines along a row or a column and exact
+// diagonals among random lines, on an ordinary surface, on a wide one and on the tallest it
+// takes. (A row holds at most 65535 bytes, SDL's pitch being 16-bit, and sdl12-compat makes
+// no surface 16384 pixels wide.)
+TEST_P(EveryDepth, TheBatchPlotsTheLinesOfDrawLine)
 {
     struct Size {
         int w, h;
@@ -281,15 +281,10 @@ TEST_P(EveryDepth, EveryFormOfTheBatchPlotsTheLinesOfDrawLine)
             ClearGuarded(plain);
             for (const LineEnds &l : lines)
                 DrawLine(plain.surface, l.x0, l.y0, l.x1, l.y1);
-            for (const LineForm form : {LineForm::kScalar, LineForm::kAvx2}) {
-                if (!LineFormAvailable(form))
-                    continue;
-                SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << ", round " << round
-                                                << ", form " << static_cast<int>(form));
-                ClearGuarded(batch);
-                DrawLinesInsideAs(form, batch.surface, lines.data(), static_cast<int>(lines.size()));
-                ASSERT_EQ(batch.memory, plain.memory);
-            }
+            SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << ", round " << round);
+            ClearGuarded(batch);
+            DrawLinesInside(batch.surface, lines.data(), static_cast<int>(lines.size()));
+            ASSERT_EQ(batch.memory, plain.memory);
         }
         FreeGuarded(batch);
         FreeGuarded(plain);

@@ -84,8 +84,8 @@ void HandleEvent(const SDL_Event &event, SDL_Surface *screen, bool *done);
 // Readies the frames once the sprite image is loaded: update_rects with an entry per simulated
 // body, the sprite's half sizes, and the lattice laid out for width x height (the requested
 // size, which may differ from the screen's), its positions read from slot 0. Called once at
-// start-up, after LoadSpriteImage. Returns 0, or -1 after printing "Out of memory!" with the
-// sprite image freed.
+// start-up, after LoadSpriteImage. Returns 0, or -1 after printing "Out of memory!"; the
+// sprite image is left to whoever loaded it.
 int SetUpFrames(int width, int height);
 
 // Draws one frame: clears the screen, steps the lattice, draws springs and sprites. Returns the

@@ -35,8 +35,6 @@ int SetUpFrames(int width, int height)
 {
     update_rects = static_cast<SDL_Rect *>(malloc(sizeof(SDL_Rect) * SimulatedNodeCount()));
     if (!update_rects && SimulatedNodeCount() > 0) {  // an empty list may come back as null
-        SDL_FreeSurface(sprite_image);
-        sprite_image = nullptr;
         fprintf(stderr, "Out of memory!\n");
         return -1;
     }

@@ -53,8 +53,11 @@ int main(int argc, char *argv[])
         exit(1);
 
     // The lattice is centred on the requested size, which may differ from the screen's.
-    if (SetUpFrames(request.width, request.height) < 0)
+    if (SetUpFrames(request.width, request.height) < 0) {
+        SDL_FreeSurface(sprite_image);
+        sprite_image = nullptr;
         exit(2);
+    }
     const Uint32 background = SDL_MapRGB(screen->format, 0, 0, 0);
 
     printf("Screen is at %d bits per pixel\n", screen->format->BitsPerPixel);

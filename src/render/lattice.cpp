@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "render.h"
+#include "render_internal.h"
 #include "spring_grid.h"
 
-// The x86 vector unit, which every x86-64 processor has (an emulation of it elsewhere, as a
-// compiler for the web offers, is not relied on).
+// The nodes' positions are truncated two at a time with the x86 vector unit, which every
+// x86-64 processor has; elsewhere (an emulation of it, as a compiler for the web offers, is not
+// relied on) one at a time.
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#define SPRINGS_HAVE_SSE2 1
+#define SPRINGS_TRUNCATE_IN_PAIRS 1
 #include <emmintrin.h>
 #endif
 
@@ -42,14 +44,14 @@ bool TruncateNodes(int s, unsigned w, unsigned h, int *xy)
     return inside;
 }
 
-#if defined(SPRINGS_HAVE_SSE2)
+#if defined(SPRINGS_TRUNCATE_IN_PAIRS)
 // The same, two nodes a vector, for the usual case of a lattice on the screen. The vector
 // conversion truncates toward zero exactly as TruncateToInt does wherever its value is in the
 // int range, and gives INT_MIN anywhere else (NaN too), which is on no screen: so when every
 // node is found on the screen, every position is exact, and otherwise the scalar form above
 // works them out again.
 template <int S>
-bool TruncateNodesOnScreen(unsigned w, unsigned h, int *xy)
+bool TruncateNodesInPairs(unsigned w, unsigned h, int *xy)
 {
     static_assert(offsetof(SpringNode, y) == offsetof(SpringNode, x) + 2 * sizeof(float),
                   "a node's x and y slots are four floats in a row");
@@ -92,8 +94,8 @@ void DrawSprings(SDL_Surface *screen)
     const unsigned h = static_cast<unsigned>(screen->h);
     const int bpp = screen->format->BytesPerPixel;
     int xy[2 * kNodeCount];
-#if defined(SPRINGS_HAVE_SSE2)
-    bool inside = s == 0 ? TruncateNodesOnScreen<0>(w, h, xy) : TruncateNodesOnScreen<1>(w, h, xy);
+#if defined(SPRINGS_TRUNCATE_IN_PAIRS)
+    bool inside = s == 0 ? TruncateNodesInPairs<0>(w, h, xy) : TruncateNodesInPairs<1>(w, h, xy);
 #else
     bool inside = TruncateNodes(s, w, h, xy);
 #endif

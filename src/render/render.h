@@ -26,33 +26,6 @@ void PlotPixel(SDL_Surface *surface, int x, int y);
 // The surface must be locked where it needs locking.
 void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1);
 
-// The largest width and height of a surface for DrawLinesInside, whose arithmetic is 32-bit.
-constexpr int kMaxInsideSide = 32767;
-
-// One line's ends, as DrawLine takes them.
-struct LineEnds {
-    int x0, y0, x1, y1;
-};
-
-// The same pixels as DrawLine(surface, x0, y0, x1, y1) for each of count lines, without
-// DrawLine's checks: the caller has made sure, once for all of them, that the surface has 1 to
-// 4 bytes per pixel, pixels, and at most kMaxInsideSide pixels a side, and that every end is
-// on it. Called by DrawSprings; the surface must be locked where it needs locking.
-void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count);
-
-// The forms of DrawLinesInside, which plot the same pixels. The scalar form is the reference,
-// one line at a time as DrawLine plots it; the AVX2 form steps eight lines side by side.
-// DrawLinesInside uses the fastest that this build and this processor have.
-enum class LineForm { kScalar, kAvx2 };
-
-// Whether this build and this processor can run the form.
-bool LineFormAvailable(LineForm form);
-
-// DrawLinesInside in the given form, which must be available. For tests and benchmarks. A
-// surface of more bytes than an int holds takes the scalar form, the vector form's offsets being
-// 32-bit.
-void DrawLinesInsideAs(LineForm form, SDL_Surface *surface, const LineEnds *lines, int count);
-
 // Draws the springs of the current positions: every spring of every even-indexed simulated
 // node, which is each horizontal and vertical spring once and one diagonal per grid cell.
 // Called once per frame after the screen is cleared and the lattice stepped; locks the screen

@@ -28,19 +28,22 @@ char opened_file[256];
 // Whether the quit request has been handed to the program as its one SDL_QUIT event.
 bool quit_delivered = false;
 
-// The screen's copies (see ChooseScreenCopies). Once emscripten has read the canvas into the
-// screen's pixel memory at a first lock, the memory is what the next unlock writes over the
-// whole canvas; the glue keeps it up to date with every fill. A fill of the whole screen is
-// then left off the canvas while no other drawing needs it there (clear_pending), since the
-// unlock covers it.
-bool screen_read = false;
+// The screen's copies (see ChooseScreenCopies). The screen's pixel memory is what each unlock
+// writes over the whole canvas, so it must hold what the canvas holds by then. The glue keeps
+// it so: every fill goes to both, a blit onto the screen reaches the canvas alone, and the
+// next lock after one has emscripten read the canvas into the memory again (memory_current),
+// as it does at the first lock (canvas_read). A fill of the whole screen is left off the
+// canvas while no other drawing needs it there (clear_pending), since the next unlock, or the
+// end of the frame, puts it there.
+bool canvas_read = false;
+bool memory_current = false;  // the memory holds the canvas, or will once a pending clear lands
 int screen_locks = 0;
 bool clear_pending = false;
 Uint32 clear_colour = 0;
 
 // Writes the screen's pixel memory over the whole canvas: what emscripten's unlock does, less
-// its copy of the memory into an image of its own first (a quarter of a millisecond a frame at
-// 640 x 480); the image here is a view of the memory itself, made again when the memory grows.
+// its copy of the memory into an image of its own first, a copy of the whole screen every
+// frame; the image here is a view of the memory itself, made again when the memory grows.
 // Called at the screen's last unlock, which it counts down as emscripten's would.
 EM_JS(void, PutScreen, (SDL_Surface *screen), {
     var data = SDL.surfaces[screen];
@@ -63,13 +66,17 @@ EM_JS(void, RecordArrowPress, (int direction), {
 });
 
 // emscripten's own switches for the screen, from its SDL (library_sdl.js): the screen's pixel
-// memory is not read back from the canvas at each lock, only written to it at each unlock (the
-// glue keeps that memory cleared along with the canvas, see WebFillRect), and neither copy sets
-// every pixel's alpha, since all the program writes is opaque.
+// memory is read back from the canvas only at the first lock, and written to it at each unlock
+// (the glue keeps that memory up to date, see memory_current), and neither copy sets every
+// pixel's alpha, since all the program writes is opaque.
 EM_JS(void, ChooseScreenCopies, (), {
     Module.screenIsReadOnly = true;
     SDL.defaults.opaqueFrontBuffer = false;
 });
+
+// Has emscripten's next lock of the screen read the canvas into its pixel memory, as its first
+// lock does: that read is skipped only while the screen keeps the image it was read into.
+EM_JS(void, ReadCanvasAtNextLock, (SDL_Surface *screen), { SDL.surfaces[screen].image = null; });
 
 bool IsScreen(const SDL_Surface *surface) { return surface && surface == SDL_GetVideoSurface(); }
 
@@ -171,12 +178,14 @@ int WebFillRect(SDL_Surface *dst, SDL_Rect *rect, Uint32 color)
     // the next unlock writes that memory over the canvas without reading it first; it has
     // none yet before the first lock of a video-memory screen, which reads the canvas.
     const Uint32 opaque = color | dst->format->Amask;
-    if (dst->pixels)
+    if (dst->pixels) {
         FillPixels(dst, rect, opaque);
-    if (screen_read && CoversScreen(dst, rect)) {
-        clear_pending = true;
-        clear_colour = opaque;
-        return 0;
+        if (CoversScreen(dst, rect)) {
+            memory_current = true;
+            clear_pending = true;
+            clear_colour = opaque;
+            return 0;
+        }
     }
     LandClear(dst);
     return SDL_FillRect(dst, rect, opaque);
@@ -186,11 +195,15 @@ int WebLockSurface(SDL_Surface *surface)
 {
     if (!IsScreen(surface))
         return SDL_LockSurface(surface);
-    // The first lock reads the canvas, which must hold everything by then.
-    if (!screen_read)
+    // A lock that reads the canvas needs everything on it by then. (Only the outermost lock
+    // copies anything.)
+    if (screen_locks == 0 && (!canvas_read || !memory_current)) {
         LandClear(surface);
+        ReadCanvasAtNextLock(surface);
+    }
     const int result = SDL_LockSurface(surface);
-    screen_read = true;
+    canvas_read = true;
+    memory_current = true;
     ++screen_locks;
     return result;
 }
@@ -209,10 +222,12 @@ void WebUnlockSurface(SDL_Surface *surface)
 
 int WebBlitSurface(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst, SDL_Rect *dstrect)
 {
-    if (IsScreen(dst))
+    if (IsScreen(dst)) {
         LandClear(dst);
-    else if (IsScreen(src))
+        memory_current = false;  // the blit is drawn on the canvas only
+    } else if (IsScreen(src)) {
         LandClear(src);
+    }
     return SDL_UpperBlit(src, srcrect, dst, dstrect);
 }
 

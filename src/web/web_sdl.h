@@ -29,12 +29,13 @@
 // - a pixel value of 0 is transparent on a canvas, so a clear with 0 would leave the last
 //   frame showing: fills of the screen are made opaque;
 // - emscripten copies the whole canvas into the screen's pixel memory at every lock and back at
-//   every unlock: the glue turns the first copy off (emscripten's Module.screenIsReadOnly) and
-//   keeps the pixel memory cleared with the canvas instead, and at the screen's unlock puts the
+//   every unlock: the glue turns the first copy off (emscripten's Module.screenIsReadOnly),
+//   keeps the pixel memory up to date with every fill instead and has the canvas read again
+//   only at a lock that follows a blit onto the screen, and at the screen's unlock puts the
 //   memory on the canvas itself, without emscripten's extra copy; a clear of the whole screen
 //   that the unlock would overwrite anyway reaches the canvas only if something else comes
-//   first (a blit, the end of the frame). Right for this program's frames, which write pixel
-//   memory only between the clear and the sprites;
+//   first (a blit, the end of the frame). In this program's frames, which draw the sprites
+//   after the lines and clear the screen before both, the canvas is never read again;
 // - SDL_SetError does nothing and SDL_RWFromFile opens nothing: the glue keeps its own error
 //   text and checks that the file opens, so failures say why, as natively.
 #ifndef SPRINGS_WEB_WEB_SDL_H

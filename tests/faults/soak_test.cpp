@@ -117,8 +117,13 @@ bool Soak(const SoakRun &run, const char *icon)
     }
     VideoRequest request;
     SDL_Surface *screen = OpenScreen(argc, argv, &request);  // exits when it cannot
-    if (LoadSpriteImage(icon) < 0 || SetUpFrames(request.width, request.height) < 0)
+    if (LoadSpriteImage(icon) < 0)
         return false;
+    if (SetUpFrames(request.width, request.height) < 0) {
+        SDL_FreeSurface(sprite_image);
+        sprite_image = nullptr;
+        return false;
+    }
 
     bool ok = true;
     for (int frame = 0; frame < run.frames && ok; ++frame) {
