@@ -109,6 +109,11 @@ apt_in_root() {
     return 1
   }
 }
+# Installs the package as a user does, from a file: apt-get install ./NAME.deb.
+install_package() {
+  in_root sh -c "cd /tmp && apt-get -q -o APT::Sandbox::User=root install -y --no-install-recommends ./$(basename "$deb")" \
+    >>"$root/apt.log" 2>&1 || { tail -n 30 "$root/apt.log"; return 1; }
+}
 in_root useradd --create-home --shell /bin/bash player
 uid=$(in_root id -u player)
 gid=$(in_root id -g player)
@@ -223,8 +228,7 @@ cp "$deb" "$root/tmp/"
 started=$SECONDS
 apt_in_root update
 apt_in_root install -y --no-install-recommends man-db
-in_root sh -c "cd /tmp && apt-get -q -o APT::Sandbox::User=root install -y --no-install-recommends ./$(basename "$deb")" \
-  >>"$root/apt.log" 2>&1 || { tail -n 30 "$root/apt.log"; exit 1; }
+install_package
 echo "   $((SECONDS - started)) s"
 in_root dpkg-query -W -f='${Status}\n' libsdl1.2debian | grep -qx 'install ok installed' ||
   fail "libsdl1.2debian was not installed with the package"
@@ -262,8 +266,7 @@ fi
 echo "== over sdl12-compat: apt-get install libsdl1.2-compat-shim, then ./$(basename "$deb")"
 started=$SECONDS
 apt_in_root install -y --no-install-recommends libsdl1.2-compat-shim
-in_root sh -c "cd /tmp && apt-get -q -o APT::Sandbox::User=root install -y --no-install-recommends ./$(basename "$deb")" \
-  >>"$root/apt.log" 2>&1 || { tail -n 30 "$root/apt.log"; exit 1; }
+install_package
 echo "   $((SECONDS - started)) s"
 if in_root dpkg-query -W -f='${Status}\n' libsdl1.2debian 2>/dev/null | grep -qx 'install ok installed'; then
   fail "the classic library is installed beside sdl12-compat"
