@@ -40,7 +40,7 @@ if [ "${1:-}" = compat ]; then
     (cd "$dir/debs" && apt-get -q "${sandbox[@]}" download $fetch)
   }
   # Old package lists may name versions the archive no longer has: renew them once.
-  download || { $sudo apt-get update && download; }
+  download || { $sudo apt-get -o DPkg::Lock::Timeout=600 update && download; }
   for deb in "$dir"/debs/*.deb; do
     dpkg-deb -x "$deb" "$dir"
   done
@@ -80,8 +80,9 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  # Another install may hold dpkg's lock (a second build in the same machine): wait for it.
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 fi
 
 # The npm packages, exactly as locked, whenever the lock is newer than what is installed.
