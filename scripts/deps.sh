@@ -69,7 +69,7 @@ fi
 if [ "${1:-}" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev)
   # Fuzzing needs clang with its fuzzer and sanitizer runtimes; the leak check needs valgrind.
-  packages+=(clang libclang-rt-14-dev valgrind)
+  packages+=(clang libclang-rt-dev valgrind)
   # Checking the files the Debian package installs, and installing it into a fresh Debian root.
   packages+=(desktop-file-utils appstream man-db groff-base debootstrap)
 fi

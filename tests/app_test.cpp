@@ -307,6 +307,40 @@ TEST_F(SpriteImage, UnloadableFilesFailWithTheirMessage)
     }
 }
 
+// An image past the largest sprite is refused with one reason whichever header declares it,
+// before SDL allocates for it: a 1 x 2^31 image is 8 GiB at 32 bits, which the test would not
+// survive. The largest sprite itself loads.
+TEST_F(SpriteImage, ImagesPastTheLargestSpriteAreRefusedBeforeLoading)
+{
+    SDL_Surface *widest = SDL_CreateRGBSurface(SDL_SWSURFACE, kMaxSpriteSide, 1, 8, 0, 0, 0, 0);
+    SDL_SaveBMP(widest, Path("widest.bmp").c_str());
+    SDL_FreeSurface(widest);
+    ASSERT_EQ(LoadSpriteImage(Path("widest.bmp").c_str()), 0);
+    EXPECT_EQ(sprite_image->w, kMaxSpriteSide);
+    SDL_FreeSurface(sprite_image);
+    sprite_image = nullptr;
+
+    // The old OS/2 header: 12 bytes, 16-bit width and height.
+    std::string os2 = BmpHeader(0, 0).substr(0, 14);
+    os2[10] = 14 + 12;
+    os2 += std::string("\x0c\0\0\0\x01\x10\x01\0\x01\0\x08\0", 12);  // 4097 x 1
+    os2 += std::string(8, '\0');
+    Write("tall.bmp", BmpHeader(1, 2147483647));
+    Write("wide.bmp", BmpHeader(kMaxSpriteSide + 1, 1));
+    Write("top-down.bmp", BmpHeader(1, -(kMaxSpriteSide + 1)));
+    Write("most-negative.bmp", BmpHeader(1, INT_MIN));
+    Write("os2.bmp", os2);
+    for (const char *name : {"tall.bmp", "wide.bmp", "top-down.bmp", "most-negative.bmp", "os2.bmp"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadSpriteImage(Path(name).c_str()), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Couldn't load " + Path(name) +
+                      ": Image is too large: more than 4096 pixels wide or tall");
+        EXPECT_EQ(sprite_image, nullptr);
+    }
+}
+
 // --- Events ---------------------------------------------------------------------------------
 
 SDL_Event KeyEvent(Uint8 type, SDLKey key)
@@ -417,22 +451,17 @@ TEST(RefuseVideoMode, ZeroTakesTheDesktopsSizeAndOddDepthsNeedADriverThatHoldsTh
     const Case cases[] = {
         {0, 0, 8, kAny, 1920, 1080, false, nullptr},
         {0, 480, 8, kAny, 16383, 1080, false, nullptr},
-        {0, 480, 8, kAny, 16384, 1080, false,
-         "Window is too wide: rows of more than 65535 bytes at 4 bytes per pixel"},
-        {640, 0, 8, kAny, 1920, 32768, false, "Window is too tall: more than 32767 pixels"},
+        {0, 480, 8, kAny, 16384, 1080, false, "Window is too wide: more than 16383 pixels"},
+        {640, 0, 8, kAny, 1920, 16384, false, "Window is too tall: more than 16383 pixels"},
         {0, 480, 8, kAny, 0, 0, false, "Window is too narrow: less than 1 pixel wide"},
         {640, 0, 8, kAny, 0, 0, false, "Window is too short: less than 1 pixel tall"},
         {-1, 480, 8, kAny, 1920, 1080, false, "Window is too narrow: less than 1 pixel wide"},
-        {32766, 480, 15, 0, 0, 0, false, nullptr},
-        {32767, 480, 15, 0, 0, 0, false,
-         "Window is too wide: rows of more than 65535 bytes at 2 bytes per pixel"},
+        {16383, 480, 15, 0, 0, 0, false, nullptr},
         {640, 480, 15, 0, 0, 0, true,
          "Depth is not whole bytes: 15 bits per pixel, which this video driver cannot hold"},
-        {21845, 480, 17, 0, 0, 0, false,
-         "Window is too wide: rows of more than 65535 bytes at 3 bytes per pixel"},
-        {16383, 32767, 32, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN, 0, 0, true, nullptr},
+        {16383, 16383, 32, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN, 0, 0, true, nullptr},
         {16384, 2, 8, kAny | SDL_FULLSCREEN, 0, 0, true,
-         "Window is too wide: rows of more than 65535 bytes at 4 bytes per pixel"},
+         "Window is too wide: more than 16383 pixels"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << int{c.bpp}

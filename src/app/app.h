@@ -18,19 +18,19 @@ constexpr int kDefaultHeight = 480;
 constexpr Uint8 kDefaultBpp = 8;
 constexpr Uint32 kDefaultFlags = SDL_ANYFORMAT;
 
-// The largest screen SDL 1.2 can hold, from its own types. SDL_Rect keeps a position in 16
-// signed bits: the corner of a sprite, which the program hands SDL in one, lies on the window
-// (the step keeps every body inside it), so no side may pass 32767. A surface keeps its pitch
-// in 16 unsigned bits, and SDL pads every row it lays out to a multiple of 4 bytes. A screen is
-// at most 4 bytes per pixel (32 bits), and when SDL may choose the depth (SDL_ANYFORMAT, or a
-// depth of 0) it may choose the deepest, whatever the request's: the display's under X11, 16
-// bits under libcaca.
-constexpr int kMaxWindowSide = 32767;  // pixels, width and height
-constexpr int kMaxRowBytes = 65535;    // bytes per row, after the padding
+// The widest and tallest screen the program opens, whatever SDL 1.2 it runs on; it refuses a
+// larger one before SDL is asked, because the implementations' own checks differ and some let
+// a screen through that they then crash on (sdl12-compat over SDL 2 on 32767 x 32767). A
+// surface keeps its row pitch in 16 unsigned bits, and a display may keep 4 bytes a pixel
+// behind any depth asked for (X11 at 24 bits, SDL 2's window surface): 16383 pixels of 4
+// bytes is the longest row that fits. The height is held to the same side.
+constexpr int kMaxWindowSide = 16383;  // pixels, width and height
 constexpr int kMaxBytesPerPixel = 4;
-// So the most bytes a screen can take, a padded row times the height, stays below 2^31: the
-// classic dummy driver forms its buffer's size, width * height * bytes, in an int.
-static_assert(static_cast<long long>(kMaxRowBytes / 4 * 4) * kMaxWindowSide <= 0x7FFFFFFF,
+static_assert(kMaxWindowSide * kMaxBytesPerPixel <= 0xFFFF, "a row must fit a 16-bit pitch");
+// So the largest screen, 1 GiB, also stays below 2^31 bytes: the classic dummy driver forms
+// its buffer's size, width * height * bytes, in an int.
+static_assert(static_cast<long long>(kMaxWindowSide) * kMaxWindowSide * kMaxBytesPerPixel <=
+                  0x7FFFFFFF,
               "the largest screen must fit a 32-bit byte count");
 
 // Pacing of the main loop: during its first 833 ms every frame waits 15 ms; after that frames
@@ -40,12 +40,12 @@ constexpr Uint32 kWarmUpDelayMs = 15;
 
 // Sets the defaults, reads the command line into request and numsprites (ReadOptions), and
 // sets the video mode asked for. Called once, after SDL_Init. Returns the screen; ends the
-// process with the usage line (status 1), or when SDL could not hold the mode
-// (RefuseVideoMode) or cannot set it (status 2).
+// process with the usage line (status 1), or when the mode is past the program's limits
+// (RefuseVideoMode) or SDL cannot set it (status 2).
 SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request);
 
-// Why SDL 1.2 could not hold the screen asked for, in plain words ("Window is too wide: ..."),
-// or null when it can. A width or height of 0 stands for the desktop's, desktop_w or desktop_h
+// Why the program does not open the screen asked for, in plain words ("Window is too wide:
+// ..."), or null when it does. A width or height of 0 stands for the desktop's, desktop_w or desktop_h
 // (0 when the driver knows none). whole_bytes_only is set for a video driver that keeps only
 // depths of whole bytes: the dummy driver sizes its buffer in bytes of bpp / 8, rounded down.
 // Called by OpenScreen before the mode is set; the text lives until the next call.
@@ -66,10 +66,15 @@ Uint32 PickFastVideoFlags(Uint32 flags, int width, int height, int bpp);
 Uint32 PickFastVideoFlagsFor(const SDL_VideoInfo *info, Uint32 flags, int width, int height,
                              int bpp);
 
+// The widest and tallest sprite image the program loads: 64 MiB once converted to a screen of
+// 4 bytes a pixel, far past any sprite drawn at a spacing of 40 pixels. A larger image is
+// refused before SDL allocates memory for it.
+constexpr int kMaxSpriteSide = 4096;  // pixels
+
 // Loads the sprite image from a BMP file into sprite_image, in the screen's format. A
 // palettised image's top-left pixel index becomes its transparent colour. Called once at
 // start-up, after the video mode is set. Returns 0, or -1 after printing why it failed (an
-// image with no pixels is refused too), with no image kept.
+// image with no pixels or past kMaxSpriteSide is refused too), with no image kept.
 int LoadSpriteImage(const char *file);
 
 // Prints the average frame rate of frame_count frames since start_ticks, unless the tick

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "SDL.h"
 #include "app.h"
@@ -35,6 +36,22 @@ void QuitSDL()
     alarm(0);
 }
 
+// With no display to reach, the classic library fails to start; SDL 2 (under sdl12-compat)
+// starts a driver that shows nothing instead, and the program would run unseen and never end.
+// A driver that draws nowhere counts only when the user asked for it by name.
+constexpr char kNoDisplay[] = "No available video device";
+
+bool FoundNoDisplay()
+{
+    const char *asked = getenv("SDL_VIDEODRIVER");
+    if (asked && asked[0] != '\0')
+        return false;
+    char driver[32];
+    if (!SDL_VideoDriverName(driver, sizeof driver))
+        return false;
+    return strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -42,6 +59,11 @@ int main(int argc, char *argv[])
     // Start-up.
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+        exit(1);
+    }
+    if (FoundNoDisplay()) {
+        SDL_Quit();
+        fprintf(stderr, "Couldn't initialize SDL: %s\n", kNoDisplay);
         exit(1);
     }
     atexit(QuitSDL);

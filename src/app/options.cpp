@@ -114,17 +114,8 @@ const char *RefuseVideoMode(const VideoRequest &request, int desktop_w, int desk
         snprintf(reason, sizeof reason, "Window is too tall: more than %d pixels", kMaxWindowSide);
         return reason;
     }
-    // A depth of 0 is the display's; SDL 1.2 has no depth past 32 bits and refuses one itself.
+    // A depth of 0 is the display's, which every driver holds.
     const int bpp = request.bpp;
-    const bool depth_open = (request.flags & SDL_ANYFORMAT) || bpp == 0 || bpp > 32;
-    const int bytes = depth_open ? kMaxBytesPerPixel : (bpp + 7) / 8;
-    const int row = (width * bytes + 3) / 4 * 4;
-    if (row > kMaxRowBytes) {
-        snprintf(reason, sizeof reason,
-                 "Window is too wide: rows of more than %d bytes at %d bytes per pixel",
-                 kMaxRowBytes, bytes);
-        return reason;
-    }
     if (whole_bytes_only && bpp % 8 != 0) {
         snprintf(reason, sizeof reason,
                  "Depth is not whole bytes: %d bits per pixel, which this video driver cannot hold",
@@ -140,8 +131,9 @@ SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request)
     numsprites = kNodeCount;
     ReadOptions(argc, argv, request);
 
-    // SDL's checks differ between drivers and between its two implementations, and some let a
-    // screen through that they then write past, so the mode is held to SDL's limits first.
+    // SDL's checks differ between drivers and between its implementations, and some let a
+    // screen through that they then write past, so the mode is held to the program's own
+    // limits first.
     const SDL_VideoInfo *info = SDL_GetVideoInfo();
     char driver[32];
     const bool dummy = SDL_VideoDriverName(driver, sizeof driver) && strcmp(driver, "dummy") == 0;

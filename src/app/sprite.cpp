@@ -9,6 +9,46 @@
 
 namespace {
 
+constexpr char kTooLarge[] = "Image is too large: more than 4096 pixels wide or tall";
+static_assert(kMaxSpriteSide == 4096, "the message names the bound");
+
+// A BMP file's header as far as its size: the file header, then the info header's own size,
+// then its width and height (16 bits each in the old OS/2 header of 12 bytes, 32 bits signed
+// in every later one, where a negative height is a top-down image).
+constexpr int kHeaderBytes = 26;
+
+Uint32 Little(const Uint8 *bytes, int count)
+{
+    Uint32 value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// Whether the BMP file at the stream's position declares an image wider or taller than the
+// program holds. SDL's loaders allocate the declared size before they read a pixel, and a file
+// of 58 bytes can declare 2^31 rows, so the size is read from the header first. A header too
+// short to say is left to SDL, which refuses the file. The stream is left where it was.
+bool DeclaresTooLarge(SDL_RWops *stream)
+{
+    const int start = SDL_RWtell(stream);
+    Uint8 header[kHeaderBytes];
+    const bool read = SDL_RWread(stream, header, 1, kHeaderBytes) == kHeaderBytes;
+    SDL_RWseek(stream, start, RW_SEEK_SET);
+    if (!read || header[0] != 'B' || header[1] != 'M')
+        return false;
+    int64_t width;
+    int64_t height;
+    if (Little(header + 14, 4) == 12) {
+        width = Little(header + 18, 2);
+        height = Little(header + 20, 2);
+    } else {
+        width = static_cast<int32_t>(Little(header + 18, 4));
+        height = static_cast<int32_t>(Little(header + 22, 4));
+    }
+    return width > kMaxSpriteSide || height > kMaxSpriteSide || -height > kMaxSpriteSide;
+}
+
 // Why a loaded image cannot be used, or null when it can.
 const char *UnusableReason(const SDL_Surface *image)
 {
@@ -17,6 +57,8 @@ const char *UnusableReason(const SDL_Surface *image)
     // (the most negative 32-bit one).
     if (image->w <= 0 || image->h <= 0)
         return "Image has no pixels";
+    if (image->w > kMaxSpriteSide || image->h > kMaxSpriteSide)
+        return kTooLarge;
     // SDL takes a bit count it does not know (32776, 8320) and keeps it, its byte count and the
     // row pitch in 8- and 16-bit fields, so such a file can load as an image whose fields
     // disagree: 8 bits with no palette and 24-bit masks, or 32 bits at 228 bytes a pixel with
@@ -47,7 +89,13 @@ int LoadSpriteImage(const char *file)
     // from no stream would replace it with a complaint about the missing stream (sdl12-compat
     // does so), which says nothing about the file.
     SDL_RWops *stream = SDL_RWFromFile(file, "rb");
-    SDL_Surface *image = stream ? SDL_LoadBMP_RW(stream, 1) : nullptr;
+    SDL_Surface *image = nullptr;
+    if (stream && DeclaresTooLarge(stream)) {
+        SDL_RWclose(stream);
+        SDL_SetError("%s", kTooLarge);
+    } else if (stream) {
+        image = SDL_LoadBMP_RW(stream, 1);
+    }
     if (image) {
         if (const char *reason = UnusableReason(image)) {
             SDL_FreeSurface(image);

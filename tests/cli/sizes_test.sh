@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Window sizes at, just below and just above each limit of SDL 1.2, at every depth, through the
-# real program under SDL's dummy video driver. A size within the limits must start and run (or,
-# with sdl12-compat, be refused by SDL itself where it refuses a side over 16384 pixels); a size
-# past them must be refused before SDL is asked, with the reason, and status 2.
+# Window sizes at, just below and just above each of the program's limits, at every depth,
+# through the real program under SDL's dummy video driver. A size within the limits must start
+# and run, on every SDL 1.2; a size past them must be refused before SDL is asked, with the
+# reason, and status 2.
 #
 # Usage: sizes_test.sh PROGRAM ICON IMPLEMENTATION GROUP
 # IMPLEMENTATION is classic or compat; GROUP one of the groups of the table below.
@@ -24,11 +24,8 @@ fail() {
   failures=$((failures + 1))
 }
 
-wide4="Window is too wide: rows of more than 65535 bytes at 4 bytes per pixel"
-wide3="Window is too wide: rows of more than 65535 bytes at 3 bytes per pixel"
-wide2="Window is too wide: rows of more than 65535 bytes at 2 bytes per pixel"
-wide="Window is too wide: more than 32767 pixels"
-tall="Window is too tall: more than 32767 pixels"
+wide="Window is too wide: more than 16383 pixels"
+tall="Window is too tall: more than 16383 pixels"
 narrow="Window is too narrow: less than 1 pixel wide"
 short="Window is too short: less than 1 pixel tall"
 depth() {
@@ -38,15 +35,14 @@ depth() {
 # GROUP | WIDTH | HEIGHT | OTHER ARGUMENTS | EXPECTED: runs, sdl (SDL's own refusal), desktop
 # (0 is the desktop's size: sdl12-compat has one under the dummy driver, the classic library
 # none), or the reason of the refusal.
-# With SDL_ANYFORMAT (no -bpp) or -bpp 0, SDL may choose up to 4 bytes per pixel.
 table="
 default | 16382 | 2     |          | runs
 default | 16383 | 2     |          | runs
-default | 16384 | 2     |          | $wide4
-default | 16    | 32766 |          | runs
-default | 16    | 32767 |          | runs
-default | 16    | 32768 |          | $tall
-default | 16383 | 32767 |          | runs
+default | 16384 | 2     |          | $wide
+default | 16    | 16382 |          | runs
+default | 16    | 16383 |          | runs
+default | 16    | 16384 |          | $tall
+default | 16383 | 16383 |          | runs
 default | 1     | 1     |          | runs
 default | 0     | 480   |          | desktop
 default | 640   | 0     |          | desktop
@@ -54,50 +50,45 @@ default | -1    | 480   |          | $narrow
 default | 640   | -1    |          | $short
 default | -2147483648 | -2147483648 | | $narrow
 default | 2147483647 | 2147483647 | | $wide
-bpp0    | 16382 | 2     | -bpp 0   | runs
 bpp0    | 16383 | 2     | -bpp 0   | runs
-bpp0    | 16384 | 2     | -bpp 0   | $wide4
-bpp0    | 16    | 32767 | -bpp 0   | runs
-bpp0    | 16    | 32768 | -bpp 0   | $tall
-bpp8    | 32766 | 2     | -bpp 8   | runs
-bpp8    | 32767 | 2     | -bpp 8   | runs
-bpp8    | 32768 | 2     | -bpp 8   | $wide
+bpp0    | 16384 | 2     | -bpp 0   | $wide
+bpp0    | 16    | 16383 | -bpp 0   | runs
+bpp0    | 16    | 16384 | -bpp 0   | $tall
+bpp8    | 16383 | 2     | -bpp 8   | runs
+bpp8    | 16384 | 2     | -bpp 8   | $wide
+bpp8    | 32767 | 2     | -bpp 8   | $wide
 bpp8    | 70000 | 2     | -bpp 8   | $wide
 bpp8    | 65536 | 65536 | -bpp 8   | $wide
-bpp8    | 16    | 32766 | -bpp 8   | runs
-bpp8    | 16    | 32767 | -bpp 8   | runs
-bpp8    | 16    | 32768 | -bpp 8   | $tall
+bpp8    | 16    | 16383 | -bpp 8   | runs
+bpp8    | 16    | 16384 | -bpp 8   | $tall
+bpp8    | 16    | 32767 | -bpp 8   | $tall
 bpp8    | 16    | 2147483647 | -bpp 8 | $tall
-bpp8    | 32767 | 32767 | -bpp 8   | runs
-bpp16   | 32765 | 2     | -bpp 16  | runs
-bpp16   | 32766 | 2     | -bpp 16  | runs
-bpp16   | 32767 | 2     | -bpp 16  | $wide2
-bpp16   | 16    | 32766 | -bpp 16  | runs
-bpp16   | 16    | 32767 | -bpp 16  | runs
-bpp16   | 16    | 32768 | -bpp 16  | $tall
-bpp16   | 32766 | 32767 | -bpp 16  | runs
-bpp24   | 21843 | 2     | -bpp 24  | runs
-bpp24   | 21844 | 2     | -bpp 24  | runs
-bpp24   | 21845 | 2     | -bpp 24  | $wide3
-bpp24   | 16    | 32766 | -bpp 24  | runs
-bpp24   | 16    | 32767 | -bpp 24  | runs
-bpp24   | 16    | 32768 | -bpp 24  | $tall
-bpp24   | 21844 | 32767 | -bpp 24  | runs
+bpp8    | 16383 | 16383 | -bpp 8   | runs
+bpp8    | 32767 | 32767 | -bpp 8   | $wide
+bpp16   | 16383 | 2     | -bpp 16  | runs
+bpp16   | 16384 | 2     | -bpp 16  | $wide
+bpp16   | 16    | 16383 | -bpp 16  | runs
+bpp16   | 16    | 16384 | -bpp 16  | $tall
+bpp16   | 16383 | 16383 | -bpp 16  | runs
+bpp24   | 16383 | 2     | -bpp 24  | runs
+bpp24   | 16384 | 2     | -bpp 24  | $wide
+bpp24   | 16    | 16383 | -bpp 24  | runs
+bpp24   | 16    | 16384 | -bpp 24  | $tall
+bpp24   | 16383 | 16383 | -bpp 24  | runs
 bpp32   | 16382 | 2     | -bpp 32  | runs
 bpp32   | 16383 | 2     | -bpp 32  | runs
-bpp32   | 16384 | 2     | -bpp 32  | $wide4
+bpp32   | 16384 | 2     | -bpp 32  | $wide
 bpp32   | 40000 | 40000 | -bpp 32  | $wide
-bpp32   | 16    | 32766 | -bpp 32  | runs
-bpp32   | 16    | 32767 | -bpp 32  | runs
-bpp32   | 16    | 32768 | -bpp 32  | $tall
-bpp32   | 16383 | 32767 | -bpp 32  | runs
+bpp32   | 16    | 16383 | -bpp 32  | runs
+bpp32   | 16    | 16384 | -bpp 32  | $tall
+bpp32   | 16383 | 16383 | -bpp 32  | runs
 odd     | 64    | 48    | -bpp 15  | $(depth 15)
 odd     | 64    | 48    | -bpp 12  | $(depth 12)
 odd     | 64    | 48    | -bpp 31  | $(depth 31)
 odd     | 64    | 48    | -bpp 300 | $(depth 44)
 odd     | 64    | 48    | -bpp -1  | $(depth 255)
 odd     | 64    | 48    | -bpp 40  | sdl
-odd     | 16384 | 2     | -bpp 255 | $wide4
+odd     | 16384 | 2     | -bpp 255 | $wide
 "
 
 # Runs the program until it ends by itself, or for at most 60 seconds.
@@ -136,10 +127,6 @@ while IFS='|' read -r g w h other expected; do
     else
       expected=$short
     fi
-  fi
-  if [ "$expected" = runs ] && [ "$implementation" = compat ] &&
-    { [ "$w" -gt 16384 ] || [ "$h" -gt 16384 ]; }; then
-    expected=sdl
   fi
   echo "${args[*]}: expected $expected"
   case $expected in

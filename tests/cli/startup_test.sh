@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Start-up, shutdown and start-up failures of the real program under SDL's dummy video driver.
 #
-# Usage: startup_test.sh PROGRAM ICON CASE
-# Each CASE runs the program once, in a fresh folder, and checks its standard output, standard
-# error and exit status exactly.
+# Usage: startup_test.sh PROGRAM ICON IMPLEMENTATION CASE
+# IMPLEMENTATION is classic or compat (sdl12-compat, over SDL 2). Each CASE runs the program
+# once, in a fresh folder, and checks its standard output, standard error and exit status
+# exactly.
 set -u
 program=$1
 icon=$2
-case_name=$3
+implementation=$3
+case_name=$4
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,23 +58,18 @@ expect_file() {  # FILE EXPECTED-CONTENT (compared byte for byte)
 }
 
 # The start-up report of a system-memory screen of the given depth with a system-memory sprite,
-# then the frame-rate line. Whether the colour-keyed sprite's blit ends up RLE-accelerated is
-# the library's choice (the classic library accepts the program's request for it, sdl12-compat
-# ignores it), so that report line may be there or not, but nothing else may.
+# then the frame-rate line. The classic library accepts the program's request for an
+# RLE-accelerated blit of the colour-keyed sample sprite; sdl12-compat ignores it, so its report
+# has no such line.
 expect_normal_run() {  # BITS
-  head -n 3 out.txt >report.txt
+  local rle=""
+  [ "$implementation" = classic ] && rle="Sprite blit uses RLE acceleration
+"
+  head -n -1 out.txt >report.txt
   expect_file report.txt "Screen is at $1 bits per pixel
 Screen is in system memory
 Sprite is in system memory
-"
-  local lines
-  lines=$(wc -l <out.txt)
-  if [ "$lines" -eq 5 ]; then
-    [ "$(sed -n 4p out.txt)" = "Sprite blit uses RLE acceleration" ] ||
-      fail "unexpected report line: $(sed -n 4p out.txt)"
-  else
-    [ "$lines" -eq 4 ] || fail "expected 4 or 5 lines of output"
-  fi
+$rle"
   tail -n 1 out.txt | grep -Eqx '[0-9]+\.[0-9]{2} frames per second' ||
     fail "no frame-rate line: $(tail -n 1 out.txt)"
   expect_file err.txt ""
@@ -96,6 +93,10 @@ expect_message() {  # REGEX
   [ "$(tail -c 1 err.txt | od -An -c | tr -d ' ')" = '\n' ] || fail "message has no line break"
 }
 
+le32() {  # VALUE: its four bytes, least significant first
+  printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"
+}
+
 usage="Usage: $program \[-bpp N\] \[-hw\] \[-flip\] \[-fast\] \[-fullscreen\] \[numsprites\]"
 
 case $case_name in
@@ -116,6 +117,27 @@ sdl_init_fails)
   expect_status 1
   expect_message "Couldn't initialize SDL: .+"
   expect_file out.txt ""
+  ;;
+no_display)
+  # No X server, no Wayland, no terminal, no driver named: nothing to show the window on. SDL 2
+  # would start a driver that draws nowhere; the program ends instead, with SDL_Init's failure.
+  # (SDL 2's Wayland probe may print a line of its own first.) The classic library ends by
+  # itself: its last resort, libcaca, draws on a terminal, and ends the process with status 1
+  # where there is none. A run that never ends is cut short.
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u TERM timeout -k 5 30 "$program" \
+    </dev/null >out.txt 2>err.txt
+  status=$?
+  expect_status 1
+  if [ "$implementation" = compat ]; then
+    tail -n 1 err.txt | grep -Eqx "Couldn't initialize SDL: .+" ||
+      fail "last message '$(tail -n 1 err.txt)' is not SDL_Init's failure"
+    expect_file out.txt ""
+  fi
+  ;;
+driver_asked)
+  # A driver asked for by name is the user's choice, though it draws nowhere.
+  SDL_VIDEODRIVER=offscreen run_and_quit
+  expect_normal_run 8
   ;;
 usage)
   for args in "-nope" "-width" "-5" "-HW" "25 -height" "-bpp 8 extra"; do
@@ -153,6 +175,26 @@ icon_broken)
     run
     expect_status 1
     expect_unterminated_message "Couldn't load icon.bmp: "
+  done
+  ;;
+icon_too_large)
+  # 58 bytes that declare a 24-bit image of 1 x 2147483647 pixels, then of 4097 x 1: refused
+  # before SDL allocates anything for them, on every SDL. (A run that SDL's allocation ends
+  # instead is cut short, and fails.)
+  for size in "1 2147483647" "4097 1"; do
+    # shellcheck disable=SC2086
+    set -- $size
+    {
+      printf 'BM'
+      for value in 58 0 54 40 "$1" "$2"; do le32 "$value"; done
+      printf '\001\000\030\000'  # one plane, 24 bits
+      head -c 28 /dev/zero
+    } >icon.bmp
+    timeout -k 5 30 "$program" >out.txt 2>err.txt
+    status=$?
+    expect_status 1
+    expect_file err.txt "Couldn't load icon.bmp: Image is too large: more than 4096 pixels wide or tall"
+    expect_file out.txt ""
   done
   ;;
 *)
