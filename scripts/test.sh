@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, the same tests in a sanitizer build, and the
-# lattice's exactness tests in builds with other optimisation flags, all against the installed
-# SDL 1.2 (the classic library); then every test once more in a build against sdl12-compat,
-# the SDL 1.2 interface over SDL 2; then the web build, on emscripten's own SDL 1.2: the
-# lattice's tests in wasm under node, and the page in Chromium and in Firefox.
+# lattice's exactness tests in builds with other optimisation flags, all against the system's
+# SDL 1.2 (on bookworm the classic library; on trixie sdl12-compat, the SDL 1.2 interface over
+# SDL 2); then, where the system's is the classic library, every test once more in a build
+# against sdl12-compat; then the web build, on emscripten's own SDL 1.2: the lattice's tests in
+# wasm under node, and the page in Chromium and in Firefox; then fuzzing; and last the same
+# tests on Debian 13 (trixie), in a fresh root of it.
 #
-# With the classic library it also builds the Debian package (scripts/package.sh) and installs
+# With the system's library it also builds the Debian package (scripts/package.sh) and installs
 # it into a fresh Debian root, where it is used as a user would (tests/package/install_test.sh).
 #
-# SPRINGS_SDL=classic, compat or web runs only the builds against that implementation;
-# SPRINGS_SDL=both runs the classic and compat ones (default: all three); SPRINGS_SDL=package
-# runs only the Debian package's build and installation.
+# SPRINGS_SDL=classic, compat or web runs only the builds against that implementation (classic:
+# the system's); SPRINGS_SDL=both runs the classic and compat ones; SPRINGS_SDL=package runs
+# only the Debian package's build and installation; SPRINGS_SDL=trixie only the tests in a
+# trixie root, with this release's package installed there too. Default: all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sdl=${SPRINGS_SDL:-all}
 case $sdl in
-classic | compat | web | both | all | package) ;;
+classic | compat | web | both | all | package | trixie) ;;
 *)
-  echo "SPRINGS_SDL must be classic, compat, web, both, all or package, not '$sdl'" >&2
+  echo "SPRINGS_SDL must be classic, compat, web, both, all, package or trixie, not '$sdl'" >&2
   exit 2
   ;;
 esac
@@ -76,7 +79,11 @@ if native classic || [ "$sdl" = package ]; then
   [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 fi
 
-if native compat; then
+# Where the system's SDL 1.2 is sdl12-compat already (trixie), the builds above tested it.
+system_sdl=$(pkg-config --modversion sdl 2>/dev/null || echo unknown)
+if native compat && dpkg --compare-versions "$system_sdl" ge 1.2.50; then
+  echo "== sdl12-compat is the system's SDL 1.2 ($system_sdl): no build of its own"
+elif native compat; then
   # The layer is unpacked inside its build folder rather than installed (its development
   # package conflicts with the classic one's). It loads SDL 2 by name when the program starts;
   # linking with an RPATH rather than a RUNPATH makes that load, too, look beside the layer
@@ -117,4 +124,23 @@ fi
 if native classic && [ -x scripts/fuzz.sh ]; then
   echo "== Fuzzing"
   scripts/fuzz.sh
+fi
+
+# Debian 13 (trixie), where SDL 1.2 is sdl12-compat over SDL 2: the tests of the system's SDL
+# (the package built there and installed into a fresh trixie root among them) in a fresh trixie
+# root, then this release's package installed on trixie. Not from inside trixie itself.
+# shellcheck disable=SC1091
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+if { [ "$sdl" = all ] || [ "$sdl" = trixie ]; } && [ "$release" != trixie ]; then
+  echo "== Tests in a fresh Debian 13 (trixie) root"
+  cache="${prefix}build-deb/debootstrap-cache"
+  status=0
+  SPRINGS_FUZZ_SECONDS=${SPRINGS_FUZZ_SECONDS:-30} tests/release/release_test.sh trixie "$cache" || status=$?
+  [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+  echo "== This release's Debian package installed on trixie"
+  deb=$(ls "${prefix}"build-deb/springs_*.deb 2>/dev/null | head -n 1)
+  [ -n "$deb" ] || deb=$(scripts/package.sh "${prefix}build-deb")
+  status=0
+  SPRINGS_SUITE=trixie tests/package/install_test.sh "$deb" "$cache" || status=$?
+  [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 fi

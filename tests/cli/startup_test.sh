@@ -135,8 +135,11 @@ no_display)
   fi
   ;;
 driver_asked)
-  # A driver asked for by name is the user's choice, though it draws nowhere.
-  SDL_VIDEODRIVER=offscreen run_and_quit
+  # A driver asked for by name is the user's choice, though it draws nowhere. (SDL 2's
+  # offscreen driver loads EGL and unloads it again before the leak check at exit, which then
+  # cannot name the library of EGL's own leaks: that check is left to the runs on other drivers,
+  # which take the same paths through the program.)
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_VIDEODRIVER=offscreen run_and_quit
   expect_normal_run 8
   ;;
 usage)

@@ -1,0 +1,115 @@
+# Making a fresh, minimal Debian root of a given release, for tests that use the project as a
+# new user of that release would. Sourced by the scripts that need one; they call skip (exit 77)
+# when the root cannot be had.
+#
+#   make_root SUITE [CACHE]  debootstraps SUITE (variant minbase) into a new temporary folder,
+#                            named in $root, with SUITE-updates and SUITE-security in its apt
+#                            sources, as an installation has them, and /proc, /dev and /dev/pts
+#                            mounted. CACHE keeps what debootstrap fetched, for the next run.
+#   in_root COMMAND...       runs COMMAND as root inside, in a clean environment.
+# The root is unmounted and deleted when the script exits.
+
+# The first source of Debian packages in apt's own configuration, one-line (sources.list,
+# *.list) or deb822 (*.sources): "URI KEYRING", the keyring possibly empty. The host's own
+# release is asked for (or its -security suite); the mirror serves the other releases too.
+find_mirror() {  # SUITE
+  local suite=$1 files=() f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && files+=("$f")
+  done
+  if [ ${#files[@]} -gt 0 ]; then
+    awk -v suite="$suite" '
+      $1 == "deb" {
+        keyring = ""; i = 2
+        if ($2 ~ /^\[/) {
+          for (; i <= NF; i++) {
+            if ($i ~ /signed-by=/) { keyring = $i; sub(/.*signed-by=/, "", keyring); sub(/\]$/, "", keyring) }
+            if ($i ~ /\]$/) break
+          }
+          i++
+        }
+        if ($(i + 1) == suite) { print $i, keyring; exit }
+      }' "${files[@]}"
+  fi
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk -v suite="$suite" '
+      function check() {
+        if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") && uri != "" && enabled != "no")
+          { print uri, keyring; found = 1; exit }
+        types = suites = uri = keyring = enabled = ""
+      }
+      /^[ \t]*$/ { check(); next }
+      /^[ \t]*#/ { next }
+      tolower($1) == "types:" { $1 = ""; types = substr($0, 2) }
+      tolower($1) == "suites:" { $1 = ""; suites = substr($0, 2) }
+      tolower($1) == "uris:" { uri = $2 }
+      tolower($1) == "signed-by:" { keyring = $2 }
+      tolower($1) == "enabled:" { enabled = tolower($2) }
+      END { if (!found) check() }' "$f"
+  done
+}
+
+root=""
+remove_root() {
+  [ -n "$root" ] || return 0
+  # Nothing of the host may be reachable through the root when it is deleted.
+  local point
+  for point in $(findmnt -rn -o TARGET | grep -F "$root/" | sort -r); do
+    umount "$point" || umount -l "$point"
+  done
+  if findmnt -rn -o TARGET | grep -qF "$root/"; then
+    echo "left $root in place: something is still mounted there" >&2
+  else
+    rm -rf --one-file-system "$root"
+  fi
+  rm -f "$root.debootstrap.log"
+}
+
+make_root() {  # SUITE [CACHE]
+  local suite=$1 cache=${2:-} host_suite mirror keyring security
+  [ "$(id -u)" -eq 0 ] || skip "it needs root, for debootstrap and chroot"
+  command -v debootstrap >/dev/null || skip "debootstrap is not installed"
+  # shellcheck disable=SC1091
+  host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [ -n "$host_suite" ] || skip "/etc/os-release names no release"
+  read -r mirror keyring < <(find_mirror "$host_suite" | head -n 1) || true
+  [ -n "${mirror:-}" ] || skip "apt's configuration names no source for $host_suite"
+  # The security archive, where apt's configuration names one; else Debian's own layout.
+  read -r security _ < <(find_mirror "$host_suite-security" | head -n 1) || true
+  [ -n "${security:-}" ] || security="${mirror%/}-security"
+  local options=(--variant=minbase)
+  [ -n "${keyring:-}" ] && [ -f "$keyring" ] && options+=(--keyring="$keyring")
+  if [ -n "$cache" ]; then
+    mkdir -p "$cache"
+    options+=(--cache-dir="$(realpath "$cache")")
+  fi
+
+  root=$(mktemp -d "${TMPDIR:-/tmp}/springs-$suite.XXXXXX")
+  chmod 755 "$root"  # the root folder of the system inside, which its users must be able to enter
+  trap remove_root EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  echo "== debootstrap $suite (minbase) into a temporary folder"
+  local started=$SECONDS
+  if ! debootstrap "${options[@]}" "$suite" "$root" "$mirror" >"$root.debootstrap.log" 2>&1; then
+    tail -n 20 "$root.debootstrap.log"
+    skip "debootstrap could not make a $suite root from apt's mirror"
+  fi
+  echo "   $((SECONDS - started)) s"
+  {
+    echo "deb $mirror $suite main"
+    echo "deb $mirror $suite-updates main"
+    echo "deb $security $suite-security main"
+  } >"$root/etc/apt/sources.list"
+  mount -t proc proc "$root/proc"
+  mount --bind /dev "$root/dev"
+  mount --bind /dev/pts "$root/dev/pts"
+  [ -f /etc/resolv.conf ] && cp /etc/resolv.conf "$root/etc/resolv.conf"
+  return 0
+}
+
+in_root() {  # COMMAND...
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive \
+    LANG=C.UTF-8 "$@"
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The project's own tests on another Debian release, as a new user of it runs them: a fresh
+# minimal root of SUITE (debootstrap), the source tree copied in as git has it, and there
+# scripts/test.sh for the system's SDL 1.2, which installs all it needs itself and builds and
+# installs the Debian package (built there) into a fresh root of the same release.
+#
+# Usage: release_test.sh SUITE [CACHE]
+# CACHE keeps the packages debootstrap fetched, for the next run. SPRINGS_FUZZ_SECONDS is
+# handed on. Exits 77 (skipped) when the root cannot be had.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source_tree=$(cd "$here/../.." && pwd)
+suite=${1:?usage: release_test.sh SUITE [CACHE]}
+cache=${2:-}
+skip() {
+  echo "SKIPPED: the tests cannot run in a $suite root here: $*"
+  exit 77
+}
+# shellcheck source=tests/release/debian_root.sh
+. "$here/debian_root.sh"
+
+make_root "$suite" "$cache"
+# What git tracks or would track: no build folders, nothing ignored.
+mkdir -p "$root/srv/springs"
+if git -C "$source_tree" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$source_tree" && git ls-files -z --cached --others --exclude-standard |
+    tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$root/srv/springs"
+else
+  (cd "$source_tree" && tar --exclude='./build*' --exclude=./node_modules -cf - .) |
+    tar -xf - -C "$root/srv/springs"
+fi
+
+echo "== scripts/test.sh in the $suite root, for its own SDL 1.2"
+started=$SECONDS
+in_root env SPRINGS_SDL=classic SPRINGS_FUZZ_SECONDS="${SPRINGS_FUZZ_SECONDS:-60}" \
+  bash -c 'cd /srv/springs && scripts/test.sh'
+echo "   $((SECONDS - started)) s in the $suite root"
