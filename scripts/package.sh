@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package with Debian's own tools (debhelper, from debian/) and checks it
-# with lintian, which must report no error and no warning. Installs what the build needs first.
-# The package, springs_VERSION_ARCH.deb, lands in a folder of its own, with its .changes and
-# .buildinfo; its path is printed on standard output, all else on standard error.
+# Builds the Debian package with Debian's own tools (debhelper, from debian/), the source
+# package (.dsc) and the binary one (.deb), and checks both with lintian, which must report no
+# error and no warning. Installs what the build needs first, on Debian 12 or 13 alike.
+# The package, springs_VERSION_ARCH.deb, lands in a folder of its own, with the source package,
+# .changes and .buildinfo; its path is printed on standard output, all else on standard error.
+# The user's DEB_BUILD_OPTIONS are honoured; without a parallel= of theirs, the build uses
+# every processor.
 #
 # Usage: scripts/package.sh [FOLDER]   (default: build-deb/, under SPRINGS_BUILD_PREFIX)
 set -euo pipefail
@@ -42,15 +45,29 @@ else
     tar -xf - -C "$stage/springs-$version"
 fi
 
-echo "== dpkg-buildpackage"
-(cd "$stage/springs-$version" &&
-  DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b)
+options=${DEB_BUILD_OPTIONS:-}
+[[ " $options " =~ [[:space:]]parallel= ]] || options="${options:+$options }parallel=$(nproc)"
+echo "== dpkg-buildpackage -us -uc (DEB_BUILD_OPTIONS=$options)"
+(cd "$stage/springs-$version" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage -us -uc)
 
-rm -f "$out"/springs*.deb "$out"/springs_*.changes "$out"/springs_*.buildinfo
-mv "$stage"/springs*.deb "$stage"/springs_*.changes "$stage"/springs_*.buildinfo "$out/"
+built() {  # FOLDER: what dpkg-buildpackage writes there
+  ls -d "$1"/springs*.deb "$1/springs_$version.dsc" "$1/springs_$version.tar."* \
+    "$1"/springs_*.changes "$1"/springs_*.buildinfo 2>/dev/null || true
+}
+built "$out" | xargs -r rm -f
+built "$stage" | xargs -r mv -t "$out/"
 rm -rf "$stage"
 
-echo "== lintian"
-lintian --fail-on error,warning --info "$out/springs_${version}_${arch}.changes"
+# A lintian older than the package's Standards-Version (Debian 12's knows Debian Policy up to
+# 4.6.2) can only say that it is newer than the Policy it knows: that is no fault of the package.
+suppress=()
+standards=$(sed -n 's/^Standards-Version: *//p' "$root/debian/control")
+known=/usr/share/lintian/data/debian-policy/releases.json  # versions of four parts: 4.7.2.0
+if ! grep -qE "\"version\" *: *\"${standards//./\\.}(\\.[0-9]+)*\"" "$known" 2>/dev/null; then
+  echo "lintian $(lintian --print-version) predates Debian Policy $standards: newer-standards-version left out"
+  suppress=(--suppress-tags newer-standards-version)
+fi
+echo "== lintian (the source package, the package, the build's records)"
+lintian --fail-on error,warning --info "${suppress[@]}" "$out/springs_${version}_${arch}.changes"
 echo "lintian: no errors, no warnings"
 echo "$out/springs_${version}_${arch}.deb" >&3

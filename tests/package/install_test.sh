@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: installed with apt into a fresh minimal Debian root
-# (debootstrap, variant minbase, in a temporary folder), used there through chroot as a plain
-# user, then removed and purged. Then installed once more over sdl12-compat
-# (libsdl1.2-compat-shim, in place of the classic libsdl1.2debian) and run on it.
+# (debootstrap, variant minbase, in a temporary folder) of a given release, with that release's
+# -updates and -security sources as an installation has them, used there through chroot as a
+# plain user, checked by its own autopkgtest (debian/tests, run by autopkgtest itself), then
+# removed and purged. Where that release has the classic SDL 1.2 (Debian 12), it is then
+# installed once more over sdl12-compat (libsdl1.2-compat-shim, in place of the classic
+# libsdl1.2debian) and run on it; from Debian 13 on, libsdl1.2debian is sdl12-compat already.
 #
-# Usage: install_test.sh PACKAGE.deb [CACHE]
-# CACHE keeps the packages debootstrap fetched, for the next run (the root itself is always
-# made anew). The mirror is the one this machine's apt uses for its own release. Exits 77
-# (skipped) when debootstrap, root's rights or that mirror cannot be had.
+# Usage: install_test.sh PACKAGE.deb [CACHE [SUITE]]
+# SUITE is the release of the root, bookworm or trixie (default: this machine's own; the
+# variable SPRINGS_SUITE, when set, stands in for the argument). CACHE keeps the packages
+# debootstrap fetched, for the next run, in a folder per release (the root itself is always
+# made anew); "" for none. The mirror is the one this machine's apt uses, for that release or,
+# failing that, for this machine's own release (the same archive holds both; this machine's
+# archive keyring has the keys of both). Exits 77 (skipped) when debootstrap, root's rights or
+# a mirror cannot be had.
 set -euo pipefail
 deb=$(realpath "$1")
 cache=${2:-}
+# debian/tests, the package's own autopkgtest, from the sources this script belongs to.
+source_tree=$(cd "$(dirname "$0")/../.." && pwd)
 skip() {
   echo "SKIPPED: the installation test cannot run here: $*"
   exit 77
@@ -19,13 +28,14 @@ skip() {
 [ "$(id -u)" -eq 0 ] || skip "it needs root, for debootstrap and chroot"
 command -v debootstrap >/dev/null || skip "debootstrap is not installed"
 # shellcheck disable=SC1091
-suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-[ -n "$suite" ] || skip "/etc/os-release names no release"
+host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+suite=${3:-${SPRINGS_SUITE:-$host_suite}}
+[ -n "$suite" ] || skip "/etc/os-release names no release, and none was given"
 
-# The first source of Debian packages for this release in apt's own configuration, one-line
+# The first source of Debian packages for SUITE in apt's own configuration, one-line
 # (sources.list, *.list) or deb822 (*.sources): "URI KEYRING", the keyring possibly empty.
-find_mirror() {
-  local files=() f
+find_mirror() {  # SUITE
+  local suite=$1 files=() f
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$f" ] && files+=("$f")
   done
@@ -61,8 +71,18 @@ find_mirror() {
       END { if (!found) check() }' "$f"
   done
 }
-read -r mirror keyring < <(find_mirror | head -n 1) || true
-[ -n "${mirror:-}" ] || skip "apt's configuration names no source for $suite"
+# The mirror of SUITE's part PART ("", -updates or -security): the one apt names for it, else
+# the one it names for the same part of this machine's release. Prints "URI KEYRING".
+mirror_of() {  # PART
+  local found
+  found=$(find_mirror "$suite$1" | head -n 1)
+  [ -n "$found" ] || found=$(find_mirror "$host_suite$1" | head -n 1)
+  echo "$found"
+}
+read -r mirror keyring < <(mirror_of "") || true
+[ -n "${mirror:-}" ] || skip "apt's configuration names no source for $suite or $host_suite"
+read -r updates_mirror _ < <(mirror_of -updates) || true
+read -r security_mirror _ < <(mirror_of -security) || true
 keyring_option=()
 [ -n "${keyring:-}" ] && [ -f "$keyring" ] && keyring_option=(--keyring="$keyring")
 
@@ -88,8 +108,8 @@ trap 'exit 143' TERM
 echo "== debootstrap $suite (minbase) into a temporary folder"
 cache_option=()
 if [ -n "$cache" ]; then
-  mkdir -p "$cache"
-  cache_option=(--cache-dir="$(realpath "$cache")")
+  mkdir -p "$cache/$suite"
+  cache_option=(--cache-dir="$(realpath "$cache/$suite")")
 fi
 started=$SECONDS
 if ! debootstrap --variant=minbase "${cache_option[@]}" "${keyring_option[@]}" "$suite" "$root" \
@@ -99,6 +119,13 @@ if ! debootstrap --variant=minbase "${cache_option[@]}" "${keyring_option[@]}" "
 fi
 echo "   $((SECONDS - started)) s"
 mount -t proc proc "$root/proc"
+# The release's updates and security fixes, as an installed system has them beside the release.
+{
+  echo "deb $mirror $suite main"
+  [ -z "${updates_mirror:-}" ] || echo "deb $updates_mirror $suite-updates main"
+  [ -z "${security_mirror:-}" ] || echo "deb $security_mirror $suite-security main"
+} >"$root/etc/apt/sources.list"
+sed 's/^/   /' "$root/etc/apt/sources.list"
 
 in_root() {  # COMMAND...: as root inside
   chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 "$@"
@@ -162,26 +189,47 @@ run_springs() {  # FOLDER quit|wait COMMAND [ARGS...]
 
 # Each case: name | folder | quit or wait | exit status | the lines of standard output, each an
 # extended regular expression for the whole line, joined by ";" | one for the whole of standard
-# error | the command line as the user types it. $rle is the report line that the sample
-# sprite gives under the classic library, whose absence shows a sprite without a palette.
+# error | the command line as the user types it. What the program guarantees on every SDL 1.2;
+# where the implementations legitimately differ, the case asks for the one the program runs on
+# (see implementation below): the sample sprite, palettised with a colour key, gets the report
+# line $rle from the classic library only, as sdl12-compat makes no RLE-accelerated blits. Its
+# absence for the user's own sprite, with no palette, shows that sprite was the one loaded.
 report="Screen is at 8 bits per pixel;Screen is in system memory;Sprite is in system memory"
 rle="Sprite blit uses RLE acceleration"
 rate="[0-9]+\.[0-9]{2} frames per second"
 usage="\[-bpp N\] \[-hw\] \[-flip\] \[-fast\] \[-fullscreen\] \[numsprites\]"
-classic_cases=(
-  "sample sprite|plain|quit|0|$report;$rle;$rate||springs"
-  "own sprite of another kind|own|quit|0|$report;$rate||springs"
-  "arguments pass through|plain|quit|0|Screen is at 16 bits per pixel;Screen is in system memory;Sprite is in system memory;$rle;$rate||springs -bpp 16 0"
-  "own sprite that is no image|broken|wait|1||Couldn't load icon.bmp: .+|springs"
-  "usage, as typed|plain|wait|1||Usage: springs $usage|springs -x"
-  "usage, by its path|plain|wait|1||Usage: /usr/games/springs $usage|/usr/games/springs -x"
-  "video mode refused|plain|wait|2||Couldn't set -5x480 video mode: .+|springs -width -5"
-)
-# sdl12-compat makes no RLE-accelerated blits.
+user_cases() {  # IMPLEMENTATION: sets cases, the user's cases on it
+  local rle_line=""
+  [ "$1" = classic ] && rle_line="$rle;"
+  cases=(
+    "sample sprite|plain|quit|0|$report;$rle_line$rate||springs"
+    "own sprite of another kind|own|quit|0|$report;$rate||springs"
+    "arguments pass through|plain|quit|0|Screen is at 16 bits per pixel;Screen is in system memory;Sprite is in system memory;$rle_line$rate||springs -bpp 16 0"
+    "own sprite that is no image|broken|wait|1||Couldn't load icon.bmp: .+|springs"
+    "usage, as typed|plain|wait|1||Usage: springs $usage|springs -x"
+    "usage, by its path|plain|wait|1||Usage: /usr/games/springs $usage|/usr/games/springs -x"
+    "video mode refused|plain|wait|2||Couldn't set -5x480 video mode: .+|springs -width -5"
+  )
+}
+# After the classic library was replaced, on Debian 12.
 compat_cases=(
   "sample sprite over sdl12-compat|plain|quit|0|$report;$rate||springs"
   "usage over sdl12-compat|plain|wait|1||Usage: springs $usage|springs -x"
 )
+# Which SDL 1.2 the installed program loads: "classic" or "sdl12-compat", by the source package
+# of the library file it is linked to. (On Debian 12 the classic library is libsdl1.2debian;
+# from Debian 13 on, libsdl1.2debian is built from sdl12-compat.)
+implementation() {
+  local library owner
+  library=$(in_root ldd /usr/lib/games/springs/springs | awk '$1 == "libSDL-1.2.so.0" { print $3 }')
+  [ -n "$library" ] || { echo "none"; return; }
+  owner=$(in_root dpkg-query -S "$(in_root readlink -f "$library")" | cut -d: -f1-2 | sed 's/: .*//')
+  case $(in_root dpkg-query -W -f='${source:Package}' "$owner") in
+  libsdl1.2) echo classic ;;
+  sdl12-compat) echo sdl12-compat ;;
+  *) echo "unknown ($owner)" ;;
+  esac
+}
 run_cases() {  # CASE...
   local line name folder how want_status out err_want args
   for line in "$@"; do
@@ -232,9 +280,13 @@ install_package
 echo "   $((SECONDS - started)) s"
 in_root dpkg-query -W -f='${Status}\n' libsdl1.2debian | grep -qx 'install ok installed' ||
   fail "libsdl1.2debian was not installed with the package"
+runtime=$(implementation)
+echo "   the program runs on SDL 1.2 from $runtime ($(in_root dpkg-query -W -f='${Package} ${Version}' libsdl1.2debian))"
+case $runtime in classic | sdl12-compat) ;; *) fail "the program loads no known SDL 1.2: $runtime" ;; esac
 
 echo "== springs, as a user"
-run_cases "${classic_cases[@]}"
+user_cases "$runtime"
+run_cases "${cases[@]}"
 
 echo "== man springs"
 manual=$(as_player 'MANPAGER=cat MANWIDTH=80 man springs 2>&1') || fail "man springs failed"
@@ -242,6 +294,23 @@ grep -q '^SPRINGS(6)' <<<"$manual" || fail "man springs shows no SPRINGS(6) head
 grep -Eq 'springs +\[-width +N\]' <<<"$manual" || fail "man springs shows no synopsis"
 warnings=$(as_player 'man --warnings springs 2>&1 >/dev/null')
 [ -z "$warnings" ] || fail "man --warnings springs: $warnings"
+
+# The package's own test, as Debian's CI runs it: autopkgtest, on this system itself (its null
+# runner), installs what debian/tests/control asks for and runs the tests from the sources'
+# debian/ folder.
+echo "== autopkgtest: debian/tests in the root"
+started=$SECONDS
+mkdir -p "$root/tmp/springs-source"
+cp -r "$source_tree/debian" "$root/tmp/springs-source/"
+apt_in_root install -y --no-install-recommends autopkgtest
+if in_root autopkgtest --no-built-binaries --output-dir=/tmp/autopkgtest-out \
+  /tmp/springs-source "/tmp/$(basename "$deb")" -- null >"$root/autopkgtest.log" 2>&1; then
+  sed 's/^/   /' "$root/tmp/autopkgtest-out/summary"
+else
+  tail -n 40 "$root/autopkgtest.log"
+  fail "autopkgtest failed"
+fi
+echo "   $((SECONDS - started)) s"
 
 echo "== apt-get remove, then purge"
 files=$(mktemp)
@@ -263,18 +332,21 @@ if in_root dpkg-query -W springs >/dev/null 2>&1; then
   fail "dpkg still knows springs after purge: $(in_root dpkg-query -W -f='${Status}' springs)"
 fi
 
-echo "== over sdl12-compat: apt-get install libsdl1.2-compat-shim, then ./$(basename "$deb")"
-started=$SECONDS
-apt_in_root install -y --no-install-recommends libsdl1.2-compat-shim
-install_package
-echo "   $((SECONDS - started)) s"
-if in_root dpkg-query -W -f='${Status}\n' libsdl1.2debian 2>/dev/null | grep -qx 'install ok installed'; then
-  fail "the classic library is installed beside sdl12-compat"
+if [ "$runtime" = classic ]; then
+  echo "== over sdl12-compat: apt-get install libsdl1.2-compat-shim, then ./$(basename "$deb")"
+  started=$SECONDS
+  apt_in_root install -y --no-install-recommends libsdl1.2-compat-shim
+  install_package
+  echo "   $((SECONDS - started)) s"
+  if in_root dpkg-query -W -f='${Status}\n' libsdl1.2debian 2>/dev/null | grep -qx 'install ok installed'; then
+    fail "the classic library is installed beside sdl12-compat"
+  fi
+  runtime=$(implementation)
+  [ "$runtime" = sdl12-compat ] || fail "the program does not load sdl12-compat but $runtime"
+  run_cases "${compat_cases[@]}"
+else
+  echo "== no second run over sdl12-compat: it is $suite's only SDL 1.2, which the runs above used"
 fi
-in_root ldd /usr/lib/games/springs/springs | grep -q 'libSDL-1.2.so.0 => .*sdl12-compat' ||
-  readlink -f "$root/usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0" | grep -q sdl12-compat ||
-  fail "the program does not load sdl12-compat"
-run_cases "${compat_cases[@]}"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures"
