@@ -13,6 +13,7 @@
 // (2 bytes each), row padding (1, in 4-byte steps), same-size flag (1), requested width and
 // height (4 each), sprite width and height (2 each), sprite flags (1), numsprites (4); then any
 // number of gravity_x (4), gravity_y (4), frame count (1) records.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -132,16 +133,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint32_t sprite_flags = Take(&in, 1);
     numsprites = static_cast<int32_t>(Take(&in, 4));
 
-    // SDL keeps the pitch in 16 bits: that bounds the width.
+    // The program opens no screen past its own limits, and SDL keeps the pitch in 16 bits:
+    // that bounds the width further.
+    width = std::min<int64_t>(width, kMaxWindowSide);
+    height = std::min<int64_t>(height, kMaxWindowSide);
     if (width * bytes_per_pixel + 3 + padding > 0xFFFF)
         width = (0xFFFF - 3 - padding) / bytes_per_pixel;
     const int64_t pitch = (width * bytes_per_pixel + 3) / 4 * 4 + padding;
     if (pitch > 0 && height * pitch > kMaxSurfaceBytes)
         height = kMaxSurfaceBytes / pitch;
-    // The loader refuses an image with no pixels, and SDL keeps a sprite's pitch in 16 bits
-    // too, rounded up to 4 bytes.
-    sprite_w = sprite_w ? sprite_w : 1;
-    sprite_h = sprite_h ? sprite_h : 1;
+    // The loader refuses an image with no pixels or past its largest side, and SDL keeps a
+    // sprite's pitch in 16 bits too, rounded up to 4 bytes.
+    sprite_w = sprite_w ? std::min<int64_t>(sprite_w, kMaxSpriteSide) : 1;
+    sprite_h = sprite_h ? std::min<int64_t>(sprite_h, kMaxSpriteSide) : 1;
     if (sprite_w * bytes_per_pixel > 0xFFFC)
         sprite_w = 0xFFFC / bytes_per_pixel;
     if (sprite_w * sprite_h * bytes_per_pixel > kMaxSpriteBytes)
