@@ -25,16 +25,18 @@ Uint32 Little(const Uint8 *bytes, int count)
     return value;
 }
 
-// Whether the BMP file at the stream's position declares an image wider or taller than the
-// program holds. SDL's loaders allocate the declared size before they read a pixel, and a file
-// of 58 bytes can declare 2^31 rows, so the size is read from the header first. A header too
-// short to say is left to SDL, which refuses the file. The stream is left where it was.
-bool DeclaresTooLarge(SDL_RWops *stream)
+// Whether the BMP file declares an image wider or taller than the program holds. SDL's loaders
+// allocate the declared size before they read a pixel, and a file of 58 bytes can declare 2^31
+// rows, so the size is read from the header first. A file that cannot be read, or whose header
+// is too short to say, is left to SDL, which refuses it.
+bool DeclaresTooLarge(const char *file)
 {
-    const int start = SDL_RWtell(stream);
     Uint8 header[kHeaderBytes];
-    const bool read = SDL_RWread(stream, header, 1, kHeaderBytes) == kHeaderBytes;
-    SDL_RWseek(stream, start, RW_SEEK_SET);
+    FILE *f = fopen(file, "rb");
+    if (!f)
+        return false;
+    const bool read = fread(header, 1, kHeaderBytes, f) == kHeaderBytes;
+    fclose(f);
     if (!read || header[0] != 'B' || header[1] != 'M')
         return false;
     int64_t width;
@@ -88,13 +90,12 @@ int LoadSpriteImage(const char *file)
     // When the file cannot be opened, SDL_RWFromFile's reason is the one to report: loading
     // from no stream would replace it with a complaint about the missing stream (sdl12-compat
     // does so), which says nothing about the file.
-    SDL_RWops *stream = SDL_RWFromFile(file, "rb");
     SDL_Surface *image = nullptr;
-    if (stream && DeclaresTooLarge(stream)) {
-        SDL_RWclose(stream);
+    if (DeclaresTooLarge(file)) {
         SDL_SetError("%s", kTooLarge);
-    } else if (stream) {
-        image = SDL_LoadBMP_RW(stream, 1);
+    } else {
+        SDL_RWops *stream = SDL_RWFromFile(file, "rb");
+        image = stream ? SDL_LoadBMP_RW(stream, 1) : nullptr;
     }
     if (image) {
         if (const char *reason = UnusableReason(image)) {
