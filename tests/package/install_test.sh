@@ -35,11 +35,11 @@ suite=${3:-${SPRINGS_SUITE:-$host_suite}}
 # The first source of Debian packages for SUITE in apt's own configuration, one-line
 # (sources.list, *.list) or deb822 (*.sources): "URI KEYRING", the keyring possibly empty.
 find_mirror() {  # SUITE
-  local suite=$1 files=() f
+  local suite=$1 lists=() f
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] && files+=("$f")
+    [ -f "$f" ] && lists+=("$f")
   done
-  if [ ${#files[@]} -gt 0 ]; then
+  if [ ${#lists[@]} -gt 0 ]; then
     awk -v suite="$suite" '
       $1 == "deb" {
         keyring = ""; i = 2
@@ -51,7 +51,7 @@ find_mirror() {  # SUITE
           i++
         }
         if ($(i + 1) == suite) { print $i, keyring; exit }
-      }' "${files[@]}"
+      }' "${lists[@]}"
   fi
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
