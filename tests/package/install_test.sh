@@ -16,6 +16,8 @@
 # archive keyring has the keys of both). Exits 77 (skipped) when debootstrap, root's rights or
 # a mirror cannot be had.
 set -euo pipefail
+# dpkg-query's formats ('${Status}' and the like) are meant literally.
+# shellcheck disable=SC2016
 deb=$(realpath "$1")
 cache=${2:-}
 # debian/tests, the package's own autopkgtest, from the sources this script belongs to.
@@ -25,111 +27,14 @@ skip() {
   exit 77
 }
 
-[ "$(id -u)" -eq 0 ] || skip "it needs root, for debootstrap and chroot"
-command -v debootstrap >/dev/null || skip "debootstrap is not installed"
 # shellcheck disable=SC1091
 host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 suite=${3:-${SPRINGS_SUITE:-$host_suite}}
 [ -n "$suite" ] || skip "/etc/os-release names no release, and none was given"
+# shellcheck source=tests/debian_root.sh
+. "$source_tree/tests/debian_root.sh"
+make_root "$suite" "$cache"
 
-# The first source of Debian packages for SUITE in apt's own configuration, one-line
-# (sources.list, *.list) or deb822 (*.sources): "URI KEYRING", the keyring possibly empty.
-find_mirror() {  # SUITE
-  local suite=$1 lists=() f
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] && lists+=("$f")
-  done
-  if [ ${#lists[@]} -gt 0 ]; then
-    awk -v suite="$suite" '
-      $1 == "deb" {
-        keyring = ""; i = 2
-        if ($2 ~ /^\[/) {
-          for (; i <= NF; i++) {
-            if ($i ~ /signed-by=/) { keyring = $i; sub(/.*signed-by=/, "", keyring); sub(/\]$/, "", keyring) }
-            if ($i ~ /\]$/) break
-          }
-          i++
-        }
-        if ($(i + 1) == suite) { print $i, keyring; exit }
-      }' "${lists[@]}"
-  fi
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk -v suite="$suite" '
-      function check() {
-        if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") && uri != "" && enabled != "no")
-          { print uri, keyring; found = 1; exit }
-        types = suites = uri = keyring = enabled = ""
-      }
-      /^[ \t]*$/ { check(); next }
-      /^[ \t]*#/ { next }
-      tolower($1) == "types:" { $1 = ""; types = substr($0, 2) }
-      tolower($1) == "suites:" { $1 = ""; suites = substr($0, 2) }
-      tolower($1) == "uris:" { uri = $2 }
-      tolower($1) == "signed-by:" { keyring = $2 }
-      tolower($1) == "enabled:" { enabled = tolower($2) }
-      END { if (!found) check() }' "$f"
-  done
-}
-# The mirror of SUITE's part PART ("", -updates or -security): the one apt names for it, else
-# the one it names for the same part of this machine's release. Prints "URI KEYRING".
-mirror_of() {  # PART
-  local found
-  found=$(find_mirror "$suite$1" | head -n 1)
-  [ -n "$found" ] || found=$(find_mirror "$host_suite$1" | head -n 1)
-  echo "$found"
-}
-read -r mirror keyring < <(mirror_of "") || true
-[ -n "${mirror:-}" ] || skip "apt's configuration names no source for $suite or $host_suite"
-read -r updates_mirror _ < <(mirror_of -updates) || true
-read -r security_mirror _ < <(mirror_of -security) || true
-keyring_option=()
-[ -n "${keyring:-}" ] && [ -f "$keyring" ] && keyring_option=(--keyring="$keyring")
-
-root=$(mktemp -d "${TMPDIR:-/tmp}/springs-root.XXXXXX")
-chmod 755 "$root"  # the root folder of the system inside, which its users must be able to enter
-cleanup() {
-  # Nothing of the host may be reachable through the root when it is deleted.
-  local point
-  for point in $(findmnt -rn -o TARGET | grep -F "$root/" | sort -r); do
-    umount "$point" || umount -l "$point"
-  done
-  if findmnt -rn -o TARGET | grep -qF "$root/"; then
-    echo "left $root in place: something is still mounted there" >&2
-  else
-    rm -rf --one-file-system "$root"
-  fi
-  rm -f "$root.debootstrap.log"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-echo "== debootstrap $suite (minbase) into a temporary folder"
-cache_option=()
-if [ -n "$cache" ]; then
-  mkdir -p "$cache/$suite"
-  cache_option=(--cache-dir="$(realpath "$cache/$suite")")
-fi
-started=$SECONDS
-if ! debootstrap --variant=minbase "${cache_option[@]}" "${keyring_option[@]}" "$suite" "$root" \
-  "$mirror" >"$root.debootstrap.log" 2>&1; then
-  tail -n 20 "$root.debootstrap.log"
-  skip "debootstrap could not make a $suite root from apt's mirror"
-fi
-echo "   $((SECONDS - started)) s"
-mount -t proc proc "$root/proc"
-# The release's updates and security fixes, as an installed system has them beside the release.
-{
-  echo "deb $mirror $suite main"
-  [ -z "${updates_mirror:-}" ] || echo "deb $updates_mirror $suite-updates main"
-  [ -z "${security_mirror:-}" ] || echo "deb $security_mirror $suite-security main"
-} >"$root/etc/apt/sources.list"
-sed 's/^/   /' "$root/etc/apt/sources.list"
-
-in_root() {  # COMMAND...: as root inside
-  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 "$@"
-}
 apt_in_root() {
   in_root apt-get -q -o DPkg::Lock::Timeout=600 -o APT::Sandbox::User=root "$@" >>"$root/apt.log" 2>&1 || {
     tail -n 30 "$root/apt.log"

@@ -16,8 +16,8 @@ skip() {
   echo "SKIPPED: the tests cannot run in a $suite root here: $*"
   exit 77
 }
-# shellcheck source=tests/release/debian_root.sh
-. "$here/debian_root.sh"
+# shellcheck source=tests/debian_root.sh
+. "$source_tree/tests/debian_root.sh"
 
 make_root "$suite" "$cache"
 # What git tracks or would track: no build folders, nothing ignored.

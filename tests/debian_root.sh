@@ -1,23 +1,25 @@
+# shellcheck shell=bash
 # Making a fresh, minimal Debian root of a given release, for tests that use the project as a
-# new user of that release would. Sourced by the scripts that need one; they call skip (exit 77)
-# when the root cannot be had.
+# new user of that release would. Sourced by the scripts that need one, which define skip
+# (their exit 77) for when the root cannot be had.
 #
 #   make_root SUITE [CACHE]  debootstraps SUITE (variant minbase) into a new temporary folder,
 #                            named in $root, with SUITE-updates and SUITE-security in its apt
 #                            sources, as an installation has them, and /proc, /dev and /dev/pts
-#                            mounted. CACHE keeps what debootstrap fetched, for the next run.
+#                            mounted. The mirror is the one this machine's apt uses, for SUITE
+#                            or else for this machine's own release. CACHE keeps what
+#                            debootstrap fetched, in a folder per release, for the next run.
 #   in_root COMMAND...       runs COMMAND as root inside, in a clean environment.
 # The root is unmounted and deleted when the script exits.
 
-# The first source of Debian packages in apt's own configuration, one-line (sources.list,
-# *.list) or deb822 (*.sources): "URI KEYRING", the keyring possibly empty. The host's own
-# release is asked for (or its -security suite); the mirror serves the other releases too.
+# The first source of Debian packages for SUITE in apt's own configuration, one-line
+# (sources.list, *.list) or deb822 (*.sources): "URI KEYRING", the keyring possibly empty.
 find_mirror() {  # SUITE
-  local suite=$1 files=() f
+  local suite=$1 lists=() f
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] && files+=("$f")
+    [ -f "$f" ] && lists+=("$f")
   done
-  if [ ${#files[@]} -gt 0 ]; then
+  if [ ${#lists[@]} -gt 0 ]; then
     awk -v suite="$suite" '
       $1 == "deb" {
         keyring = ""; i = 2
@@ -29,7 +31,7 @@ find_mirror() {  # SUITE
           i++
         }
         if ($(i + 1) == suite) { print $i, keyring; exit }
-      }' "${files[@]}"
+      }' "${lists[@]}"
   fi
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
@@ -50,6 +52,16 @@ find_mirror() {  # SUITE
   done
 }
 
+# The mirror of SUITE's part PART ("", -updates or -security): the one apt names for it, else
+# the one it names for the same part of this machine's release (the same archive holds both).
+# Prints "URI KEYRING".
+mirror_of() {  # SUITE HOST-SUITE PART
+  local found
+  found=$(find_mirror "$1$3" | head -n 1)
+  [ -n "$found" ] || found=$(find_mirror "$2$3" | head -n 1)
+  echo "$found"
+}
+
 root=""
 remove_root() {
   [ -n "$root" ] || return 0
@@ -67,22 +79,20 @@ remove_root() {
 }
 
 make_root() {  # SUITE [CACHE]
-  local suite=$1 cache=${2:-} host_suite mirror keyring security
+  local suite=$1 cache=${2:-} host_suite mirror keyring updates security
   [ "$(id -u)" -eq 0 ] || skip "it needs root, for debootstrap and chroot"
   command -v debootstrap >/dev/null || skip "debootstrap is not installed"
   # shellcheck disable=SC1091
   host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  [ -n "$host_suite" ] || skip "/etc/os-release names no release"
-  read -r mirror keyring < <(find_mirror "$host_suite" | head -n 1) || true
-  [ -n "${mirror:-}" ] || skip "apt's configuration names no source for $host_suite"
-  # The security archive, where apt's configuration names one; else Debian's own layout.
-  read -r security _ < <(find_mirror "$host_suite-security" | head -n 1) || true
-  [ -n "${security:-}" ] || security="${mirror%/}-security"
+  read -r mirror keyring < <(mirror_of "$suite" "$host_suite" "") || true
+  [ -n "${mirror:-}" ] || skip "apt's configuration names no source for $suite or $host_suite"
+  read -r updates _ < <(mirror_of "$suite" "$host_suite" -updates) || true
+  read -r security _ < <(mirror_of "$suite" "$host_suite" -security) || true
   local options=(--variant=minbase)
   [ -n "${keyring:-}" ] && [ -f "$keyring" ] && options+=(--keyring="$keyring")
   if [ -n "$cache" ]; then
-    mkdir -p "$cache"
-    options+=(--cache-dir="$(realpath "$cache")")
+    mkdir -p "$cache/$suite"
+    options+=(--cache-dir="$(realpath "$cache/$suite")")
   fi
 
   root=$(mktemp -d "${TMPDIR:-/tmp}/springs-$suite.XXXXXX")
@@ -97,15 +107,25 @@ make_root() {  # SUITE [CACHE]
     skip "debootstrap could not make a $suite root from apt's mirror"
   fi
   echo "   $((SECONDS - started)) s"
+  # The release's updates and security fixes, as an installed system has them beside it.
   {
     echo "deb $mirror $suite main"
-    echo "deb $mirror $suite-updates main"
-    echo "deb $security $suite-security main"
+    [ -z "${updates:-}" ] || echo "deb $updates $suite-updates main"
+    [ -z "${security:-}" ] || echo "deb $security $suite-security main"
   } >"$root/etc/apt/sources.list"
+  sed 's/^/   /' "$root/etc/apt/sources.list"
+  # The certificate authorities this machine's administrator added, which its network may need
+  # (Debian's own are in the root already).
+  local ca
+  for ca in /usr/local/share/ca-certificates/*.crt; do
+    [ -f "$ca" ] || continue
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp "$ca" "$root/usr/local/share/ca-certificates/"
+  done
+  [ -f /etc/resolv.conf ] && cp /etc/resolv.conf "$root/etc/resolv.conf"
   mount -t proc proc "$root/proc"
   mount --bind /dev "$root/dev"
   mount --bind /dev/pts "$root/dev/pts"
-  [ -f /etc/resolv.conf ] && cp /etc/resolv.conf "$root/etc/resolv.conf"
   return 0
 }
 
