@@ -138,8 +138,8 @@ if { [ "$sdl" = all ] || [ "$sdl" = trixie ]; } && [ "$release" != trixie ]; the
   SPRINGS_FUZZ_SECONDS=${SPRINGS_FUZZ_SECONDS:-30} tests/release/release_test.sh trixie "$cache" || status=$?
   [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
   echo "== This release's Debian package installed on trixie"
-  deb=$(ls "${prefix}"build-deb/springs_*.deb 2>/dev/null | head -n 1)
-  [ -n "$deb" ] || deb=$(scripts/package.sh "${prefix}build-deb")
+  debs=("${prefix}"build-deb/springs_*.deb)
+  if [ -f "${debs[0]}" ]; then deb=${debs[0]}; else deb=$(scripts/package.sh "${prefix}build-deb"); fi
   status=0
   SPRINGS_SUITE=trixie tests/package/install_test.sh "$deb" "$cache" || status=$?
   [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# dpkg-query's formats ('${Status}' and the like) are meant literally.
+# shellcheck disable=SC2016
 # The Debian package as a user gets it: installed with apt into a fresh minimal Debian root
 # (debootstrap, variant minbase, in a temporary folder) of a given release, with that release's
 # -updates and -security sources as an installation has them, used there through chroot as a
@@ -16,8 +18,6 @@
 # archive keyring has the keys of both). Exits 77 (skipped) when debootstrap, root's rights or
 # a mirror cannot be had.
 set -euo pipefail
-# dpkg-query's formats ('${Status}' and the like) are meant literally.
-# shellcheck disable=SC2016
 deb=$(realpath "$1")
 cache=${2:-}
 # debian/tests, the package's own autopkgtest, from the sources this script belongs to.
