@@ -123,9 +123,12 @@ no_display)
   # would start a driver that draws nowhere; the program ends instead, with SDL_Init's failure.
   # (SDL 2's Wayland probe may print a line of its own first.) The classic library ends by
   # itself: its last resort, libcaca, draws on a terminal, and ends the process with status 1
-  # where there is none. A run that never ends is cut short.
-  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u TERM timeout -k 5 30 "$program" \
-    </dev/null >out.txt 2>err.txt
+  # where there is none, from inside SDL_Init, with the library's memory still held (so the
+  # leak check is not for that run). A run that never ends is cut short.
+  leaks=""
+  [ "$implementation" = classic ] && leaks=detect_leaks=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u TERM ASAN_OPTIONS="${ASAN_OPTIONS:-}:$leaks" \
+    timeout -k 5 30 "$program" </dev/null >out.txt 2>err.txt
   status=$?
   expect_status 1
   if [ "$implementation" = compat ]; then
