@@ -63,7 +63,8 @@ mkdir -p "$dir/control"
 for deb in "$dir"/debs/*.deb; do
   dpkg-deb -x "$deb" "$dir"
   for file in symbols shlibs; do
-    (dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - "./$file" 2>/dev/null || true) >>"$dir/control/$file"
+    (dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - "./$file" 2>/dev/null || true) \
+      >>"$dir/control/$file"
   done
 done
 for lib in lib/ld-linux-aarch64.so.1 usr/lib/aarch64-linux-gnu/libSDL.so; do
