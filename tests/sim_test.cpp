@@ -12,6 +12,7 @@
 
 #include "spring_grid.h"
 #include "step_forms.h"
+#include "wide_double.h"
 
 namespace {
 
@@ -466,6 +467,51 @@ TEST(StepSprings, EveryVectorUnitHasItsForm)
 #endif
 #if defined(__aarch64__)
     EXPECT_TRUE(StepFormAvailable(StepForm::kNeon));
+#endif
+}
+
+// The wide type's Min and Max are a < b ? a : b and a > b ? a : b in every lane: b where either
+// is NaN, and b of two zeros, whatever their signs (as x86's minpd and maxpd give them, and not
+// as arm64's fmin and fmax do). The step's own lattices may never tell the difference.
+template <class W>
+void ExpectMinAndMaxAsDefined(const char *name)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double cases[][2] = {{1, 2}, {2, 1}, {-0.0, 0.0}, {0.0, -0.0}, {nan, 1}, {1, nan},
+                               {-nan, nan}, {-inf, inf}};
+    for (const auto &c : cases) {
+        alignas(32) double a[W::kLanes], b[W::kLanes], min[W::kLanes], max[W::kLanes];
+        for (int lane = 0; lane < W::kLanes; ++lane) {
+            a[lane] = c[0];
+            b[lane] = c[1];
+        }
+        Store(min, Min(Load<W>(a), Load<W>(b)));
+        Store(max, Max(Load<W>(a), Load<W>(b)));
+        const double want_min = c[0] < c[1] ? c[0] : c[1];
+        const double want_max = c[0] > c[1] ? c[0] : c[1];
+        for (int lane = 0; lane < W::kLanes; ++lane) {
+            EXPECT_EQ(std::memcmp(&min[lane], &want_min, sizeof(double)), 0)
+                << name << ": Min(" << c[0] << ", " << c[1] << ") is " << min[lane];
+            EXPECT_EQ(std::memcmp(&max[lane], &want_max, sizeof(double)), 0)
+                << name << ": Max(" << c[0] << ", " << c[1] << ") is " << max[lane];
+        }
+    }
+}
+
+TEST(WideDouble, MinAndMaxAreAComparisonAndASelect)
+{
+#if defined(SPRINGS_WIDE_SSE2)
+    ExpectMinAndMaxAsDefined<Sse2Doubles>("SSE2");
+#endif
+#if defined(SPRINGS_WIDE_AVX)
+    ExpectMinAndMaxAsDefined<AvxDoubles>("AVX");
+#endif
+#if defined(SPRINGS_WIDE_SIMD128)
+    ExpectMinAndMaxAsDefined<Simd128Doubles>("SIMD128");
+#endif
+#if defined(SPRINGS_WIDE_NEON)
+    ExpectMinAndMaxAsDefined<NeonDoubles>("NEON");
 #endif
 }
 

@@ -378,8 +378,8 @@ inline NeonDoubles Sub(NeonDoubles a, NeonDoubles b) { return {vsubq_f64(a.v, b.
 inline NeonDoubles Mul(NeonDoubles a, NeonDoubles b) { return {vmulq_f64(a.v, b.v)}; }
 inline NeonDoubles Div(NeonDoubles a, NeonDoubles b) { return {vdivq_f64(a.v, b.v)}; }
 inline NeonDoubles Sqrt(NeonDoubles a) { return {vsqrtq_f64(a.v)}; }
-// A comparison and a select rather than the fmin and fmax instructions, which give the other
-// operand where one is NaN, and -0 as the smaller of the two zeros: not the definition above.
+// A comparison and a select rather than the fmin and fmax instructions, which give NaN where
+// either operand is NaN, and -0 as the smaller of the two zeros: not the definition above.
 inline NeonDoubles Min(NeonDoubles a, NeonDoubles b)
 {
     return {vbslq_f64(vcltq_f64(a.v, b.v), a.v, b.v)};
