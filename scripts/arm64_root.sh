@@ -67,6 +67,8 @@ for deb in "$dir"/debs/*.deb; do
       >>"$dir/control/$file"
   done
 done
+# Where every package keeps its files under usr/ (merged /usr), lib is usr/lib, as on the Pi.
+[ -e "$dir/lib" ] || ln -s usr/lib "$dir/lib"
 for lib in lib/ld-linux-aarch64.so.1 usr/lib/aarch64-linux-gnu/libSDL.so; do
   [ -e "$dir/$lib" ] || {
     echo "$dir/$lib is missing after unpacking" >&2
