@@ -42,8 +42,9 @@ endforeach()
 # With SPRINGS_ARM64_EMULATE, the build's programs run on this machine, under qemu-user, called
 # by name (there may be no binfmt_misc to start them): the tests through CMake's emulator.
 # Their C library and the rest are the folder's, named in the programs themselves (the loader)
-# and given to qemu for the programs alone (the library path; not qemu's -L or QEMU_LD_PREFIX,
-# under which every fork() of an emulated program spins forever). Not for a build to install.
+# and given to qemu for the programs alone (the library path), not through qemu's -L or
+# QEMU_LD_PREFIX, with which an emulated program's fork() has been seen never to return. Not for
+# a build to install.
 option(SPRINGS_ARM64_EMULATE "Run the build's programs under qemu-user, from this folder" OFF)
 if(SPRINGS_ARM64_EMULATE)
   string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT
