@@ -11,7 +11,8 @@ if ! grep -q 'StepSpringsAs.*>:$' <<<"$listing"; then
   echo "no StepSpringsAs in the listing of $2" >&2
   exit 1
 fi
-fused=$(grep -E $'^\\s+[0-9a-f]+:\\s+(vfn?m(add|sub)[a-z0-9]*|fn?m(add|sub)|fml[as])\\s' <<<"$listing" || true)
+mnemonic='(vfn?m(add|sub)[a-z0-9]*|fn?m(add|sub)|fml[as])'
+fused=$(grep -E $'^\\s+[0-9a-f]+:\\s+'"$mnemonic"$'\\s' <<<"$listing" || true)
 if [ -n "$fused" ]; then
   echo "$(wc -l <<<"$fused") fused multiply-add instruction(s) in $2:" >&2
   echo "$fused" >&2
