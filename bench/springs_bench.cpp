@@ -330,6 +330,10 @@ void RegisterBenchmarks()
         benchmark::RegisterBenchmark("BM_StepSpringsAs/sse2", BM_StepSpringsAs, StepForm::kSse2));
     all.push_back(
         benchmark::RegisterBenchmark("BM_StepSpringsAs/avx", BM_StepSpringsAs, StepForm::kAvx));
+    // Only where it can run: every arm64 processor has it, no other has.
+    if (StepFormAvailable(StepForm::kNeon))
+        all.push_back(benchmark::RegisterBenchmark("BM_StepSpringsAs/neon", BM_StepSpringsAs,
+                                                   StepForm::kNeon));
     for (const LineBenchmark &b : kLineBenchmarks) {
         const std::string name = std::string("BM_DrawLine/") + b.name;
         all.push_back(benchmark::RegisterBenchmark(name.c_str(), BM_DrawLine, b.line, b.bpp));

@@ -9,6 +9,16 @@
 #
 # Usage: scripts/package.sh [FOLDER]   (default: build-deb/, under SPRINGS_BUILD_PREFIX)
 set -euo pipefail
+
+# scripts/package.sh -a arm64 [FOLDER] builds the package for arm64 (a Raspberry Pi) on an x86-64
+# machine instead: scripts/package_arm64.sh (default folder build-deb-arm64/).
+if [ "${1:-}" = -a ]; then
+  if [ "${2:-}" != arm64 ]; then
+    echo "scripts/package.sh -a: arm64 is the one architecture built here, not '${2:-}'" >&2
+    exit 2
+  fi
+  exec "$(dirname "$0")/package_arm64.sh" "${@:3}"
+fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out=${1:-${SPRINGS_BUILD_PREFIX:-$root/}build-deb}
 exec 3>&1 1>&2

@@ -10,17 +10,22 @@
 # With the system's library it also builds the Debian package (scripts/package.sh) and installs
 # it into a fresh Debian root, where it is used as a user would (tests/package/install_test.sh).
 #
+# Then the arm64 leg: the same sources cross-built for arm64 (a Raspberry Pi), against the
+# classic library's arm64 build unpacked into a folder, with their tests under qemu-user, and
+# the Debian package for arm64.
+#
 # SPRINGS_SDL=classic, compat or web runs only the builds against that implementation (classic:
 # the system's); SPRINGS_SDL=both runs the classic and compat ones; SPRINGS_SDL=package runs
-# only the Debian package's build and installation; SPRINGS_SDL=trixie only the tests in a
-# trixie root, with this release's package installed there too. Default: all of them.
+# only the Debian package's build and installation; SPRINGS_SDL=arm64 only the arm64 leg;
+# SPRINGS_SDL=trixie only the tests in a trixie root, with this release's package installed
+# there too. Default: all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sdl=${SPRINGS_SDL:-all}
 case $sdl in
-classic | compat | web | both | all | package | trixie) ;;
+classic | compat | web | both | all | package | arm64 | trixie) ;;
 *)
-  echo "SPRINGS_SDL must be classic, compat, web, both, all, package or trixie, not '$sdl'" >&2
+  echo "SPRINGS_SDL must be classic, compat, web, both, all, package, arm64 or trixie, not '$sdl'" >&2
   exit 2
   ;;
 esac
@@ -68,6 +73,22 @@ if native classic; then
     run_ctest "$dir" -L exact
     show_step_forms "$dir/tests/sim_test"
   done
+
+  # Flags that ask for fused multiply-adds come before the project's -ffp-contract=off, which
+  # wins: the lattice stays exact, and the step's objects hold no fused instruction. (-mfma lets
+  # the compiler use FMA anywhere, so only where the processor has it; the lattice's tests
+  # alone need building.)
+  if grep -qw fma /proc/cpuinfo; then
+    flags="-O3 -mfma -ffp-contract=fast"
+    dir="${prefix}build-flags-fma"
+    echo "== Exactness with CXXFLAGS=$flags"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$flags" -DSPRINGS_TESTS=ON \
+      -DSPRINGS_BENCHMARKS=OFF >/dev/null
+    cmake --build "$dir" -j "$jobs" --target sim_test
+    run_ctest "$dir" -L exact
+  else
+    echo "== Exactness with -mfma -ffp-contract=fast: skipped, this processor has no FMA"
+  fi
 fi
 
 if native classic || [ "$sdl" = package ]; then
@@ -118,6 +139,38 @@ if [ "$sdl" = web ] || [ "$sdl" = all ]; then
     echo "== Browser tests in $engine"
     SPRINGS_WEB_SITE="${prefix}build-web/site" node --no-deprecation tests/web/browser_test.mjs "$engine"
   done
+fi
+
+if [ "$sdl" = arm64 ] || [ "$sdl" = all ]; then
+  # Built on this machine for arm64 against arm64 libraries unpacked into a folder, none
+  # installed (scripts/arm64_root.sh, cmake/arm64-toolchain.cmake); the tests run under
+  # qemu-user, called by name. All of them but the soak, which asks more time of the emulator
+  # than it adds to the native run's; those that cannot run under it report themselves skipped.
+  # No figure of speed is taken here: an emulated run says nothing of a Raspberry Pi's.
+  root="${prefix}build-arm64-root"
+  scripts/arm64_root.sh "$root"
+  root=$(cd "$root" && pwd)
+  cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/arm64-toolchain.cmake "-DSPRINGS_ARM64_ROOT=$root"
+    -DSPRINGS_ARM64_EMULATE=ON -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF)
+  libs="$root/lib/aarch64-linux-gnu:$root/usr/lib/aarch64-linux-gnu"
+  emulator=(qemu-aarch64 -E "LD_LIBRARY_PATH=$libs")
+  echo "== arm64 Release build, its tests under qemu-user"
+  configure_and_build "${prefix}build-arm64" -DCMAKE_BUILD_TYPE=Release "${cross[@]}"
+  run_ctest "${prefix}build-arm64" -LE soak
+  show_step_forms "${emulator[@]}" "${prefix}build-arm64/tests/sim_test"
+
+  # The lattice's tests alone, at both ends of the optimisation range.
+  for flags in -O0 -O3; do
+    dir="${prefix}build-arm64-flags$flags"
+    echo "== arm64 exactness with CXXFLAGS=$flags, under qemu-user"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$flags" "${cross[@]}" >/dev/null
+    cmake --build "$dir" -j "$jobs" --target sim_test
+    run_ctest "$dir" -L exact
+    show_step_forms "${emulator[@]}" "$dir/tests/sim_test"
+  done
+
+  echo "== Debian package for arm64"
+  scripts/package.sh -a arm64 "${prefix}build-deb-arm64"
 fi
 
 # Fuzzing, for a bounded time, from the committed corpora.

@@ -12,6 +12,7 @@
 
 #include "spring_grid.h"
 #include "step_forms.h"
+#include "wide_double.h"
 
 namespace {
 
@@ -358,6 +359,18 @@ std::string FirstDifference(const Lattice &a, const Lattice &b)
     return "";
 }
 
+// Draws of the tests' own, the same with every standard library: std::mt19937's numbers are
+// specified to the bit, but its distributions are not (libstdc++ and libc++, the web build's,
+// map them to a range differently).
+int Draw(std::mt19937 &random, int low, int high)  // low to high, both included
+{
+    return low + static_cast<int>(random() % static_cast<uint32_t>(high - low + 1));
+}
+float DrawUnit(std::mt19937 &random)  // -1 up to 1, in steps of 2^-23
+{
+    return static_cast<float>(static_cast<int>(random() >> 8) - (1 << 23)) / (1 << 23);
+}
+
 // A lattice disturbed in every way the step has a case for: ends on one axis or both (exact
 // copies of a coordinate), signed zeros, tiny and huge offsets, now and then a NaN or an
 // infinity, rest lengths of 0, negative or odd, springs removed and moved (an empty slot ends a
@@ -365,12 +378,17 @@ std::string FirstDifference(const Lattice &a, const Lattice &b)
 // count, gravity and bounds.
 void Disturb(std::mt19937 &random)
 {
-    std::uniform_int_distribution<int> size(1, 1500), pick(0, 99), node(0, kNodeCount - 1);
-    std::uniform_real_distribution<float> unit(-1, 1);
+    auto pick = [](std::mt19937 &r) { return Draw(r, 0, 99); };
+    auto node = [](std::mt19937 &r) { return Draw(r, 0, kNodeCount - 1); };
+    auto unit = [](std::mt19937 &r) { return DrawUnit(r); };
     const float odd_values[] = {0.0f, -0.0f, 1e-30f, -1e-40f, 3e37f, 0.5f, 40.0f,
                                 std::numeric_limits<float>::infinity(),
                                 std::numeric_limits<float>::quiet_NaN()};
-    BuildSpringGrid(size(random), size(random));
+    // One draw after the other: as the two arguments of one call, their order would be the
+    // compiler's choice.
+    const int width = Draw(random, 1, 1500);
+    const int height = Draw(random, 1, 1500);
+    BuildSpringGrid(width, height);
     read_slot = pick(random) % 2;
     write_slot = 1 - read_slot;
     for (SpringNode &n : spring_nodes) {
@@ -417,7 +435,11 @@ struct VectorForm {
 std::vector<VectorForm> AvailableVectorForms()
 {
     const VectorForm all[] = {
-        {StepForm::kSse2, "SSE2"}, {StepForm::kAvx, "AVX"}, {StepForm::kSimd128, "SIMD128"}};
+        {StepForm::kSse2, "SSE2"},
+        {StepForm::kAvx, "AVX"},
+        {StepForm::kSimd128, "SIMD128"},
+        {StepForm::kNeon, "NEON"},
+    };
     std::vector<VectorForm> out;
     for (const VectorForm &v : all)
         if (StepFormAvailable(v.form))
@@ -442,6 +464,54 @@ TEST(StepSprings, EveryVectorUnitHasItsForm)
 #endif
 #if defined(__wasm_simd128__)
     EXPECT_TRUE(StepFormAvailable(StepForm::kSimd128));
+#endif
+#if defined(__aarch64__)
+    EXPECT_TRUE(StepFormAvailable(StepForm::kNeon));
+#endif
+}
+
+// The wide type's Min and Max are a < b ? a : b and a > b ? a : b in every lane: b where either
+// is NaN, and b of two zeros, whatever their signs (as x86's minpd and maxpd give them, and not
+// as arm64's fmin and fmax do). The step's own lattices may never tell the difference.
+template <class W>
+void ExpectMinAndMaxAsDefined(const char *name)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double cases[][2] = {{1, 2}, {2, 1}, {-0.0, 0.0}, {0.0, -0.0}, {nan, 1}, {1, nan},
+                               {-nan, nan}, {-inf, inf}};
+    for (const auto &c : cases) {
+        alignas(32) double a[W::kLanes], b[W::kLanes], min[W::kLanes], max[W::kLanes];
+        for (int lane = 0; lane < W::kLanes; ++lane) {
+            a[lane] = c[0];
+            b[lane] = c[1];
+        }
+        Store(min, Min(Load<W>(a), Load<W>(b)));
+        Store(max, Max(Load<W>(a), Load<W>(b)));
+        const double want_min = c[0] < c[1] ? c[0] : c[1];
+        const double want_max = c[0] > c[1] ? c[0] : c[1];
+        for (int lane = 0; lane < W::kLanes; ++lane) {
+            EXPECT_EQ(std::memcmp(&min[lane], &want_min, sizeof(double)), 0)
+                << name << ": Min(" << c[0] << ", " << c[1] << ") is " << min[lane];
+            EXPECT_EQ(std::memcmp(&max[lane], &want_max, sizeof(double)), 0)
+                << name << ": Max(" << c[0] << ", " << c[1] << ") is " << max[lane];
+        }
+    }
+}
+
+TEST(WideDouble, MinAndMaxAreAComparisonAndASelect)
+{
+#if defined(SPRINGS_WIDE_SSE2)
+    ExpectMinAndMaxAsDefined<Sse2Doubles>("SSE2");
+#endif
+#if defined(SPRINGS_WIDE_AVX)
+    ExpectMinAndMaxAsDefined<AvxDoubles>("AVX");
+#endif
+#if defined(SPRINGS_WIDE_SIMD128)
+    ExpectMinAndMaxAsDefined<Simd128Doubles>("SIMD128");
+#endif
+#if defined(SPRINGS_WIDE_NEON)
+    ExpectMinAndMaxAsDefined<NeonDoubles>("NEON");
 #endif
 }
 
@@ -511,6 +581,52 @@ TEST(StepSprings, VectorFormsFollowChangesBetweenSteps)
                 << v.name << " form, after " << change.what;
             RestoreLattice(expected);
         }
+    }
+}
+
+// Many disturbed lattices, each stepped for a while and hashed after every step, in the scalar
+// form and in every vector form the build and the processor have. The figure was taken once;
+// every form on every target must give it: x86-64's scalar, SSE2 and AVX forms, arm64's scalar
+// and NEON forms, WebAssembly's scalar and SIMD128 forms, at any optimisation. The draws are the
+// test's own (see Draw); a NaN is hashed as one value whatever its bits, since which NaN an
+// operation gives is the processor's choice.
+TEST(StepSprings, DisturbedLatticesGiveOneFigureOnEveryTarget)
+{
+    std::vector<VectorForm> forms = {{StepForm::kScalar, "scalar"}};
+    for (const VectorForm &v : AvailableVectorForms())
+        forms.push_back(v);
+    for (const VectorForm &v : forms) {
+        std::mt19937 random(1234);
+        uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        auto mix = [&hash](float value) {
+            const uint32_t canonical_nan = 0x7fc00000u;
+            uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            if (std::isnan(value))
+                bits = canonical_nan;
+            for (int i = 0; i < 4; ++i)
+                hash = (hash ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
+        };
+        for (int run = 0; run < 40; ++run) {
+            Disturb(random);
+            const int screen_w = Draw(random, 0, 99) < 10 ? Draw(random, 0, 99) : 640;
+            const int screen_h = Draw(random, 0, 99) < 10 ? Draw(random, 0, 99) : 480;
+            const int half = Draw(random, 0, 99) < 10 ? Draw(random, 0, 39) : 16;
+            for (int step = 0; step < 200; ++step) {
+                if (step % 50 == 0) {
+                    gravity_x = Draw(random, -10, 10);
+                    gravity_y = Draw(random, -10, 10);
+                }
+                StepSpringsAs(v.form, screen_w, screen_h, half, half);
+                for (const SpringNode &n : spring_nodes) {
+                    mix(n.x[read_slot]);
+                    mix(n.y[read_slot]);
+                    mix(n.vx);
+                    mix(n.vy);
+                }
+            }
+        }
+        EXPECT_EQ(hash, 9324146735638579152u) << v.name << " form";
     }
 }
 

@@ -25,9 +25,10 @@
 
 #include <cmath>
 
-// Which vector units the baseline processor has (SPRINGS_WIDE_SSE2, SPRINGS_WIDE_SIMD128): the
-// passes compiled for them are in spring_step_baseline.cpp. The build sets SPRINGS_STEP_AVX
-// where it compiles them a second time with AVX enabled (spring_step_avx.cpp).
+// Which vector units the baseline processor has (SPRINGS_WIDE_SSE2, SPRINGS_WIDE_SIMD128,
+// SPRINGS_WIDE_NEON): the passes compiled for them are in spring_step_baseline.cpp. The build
+// sets SPRINGS_STEP_AVX where it compiles them a second time with AVX enabled
+// (spring_step_avx.cpp).
 #include "wide_double.h"
 
 namespace {
@@ -156,6 +157,9 @@ bool StepFormAvailable(StepForm form)
 #if defined(SPRINGS_WIDE_SIMD128)
     case StepForm::kSimd128: return true;
 #endif
+#if defined(SPRINGS_WIDE_NEON)
+    case StepForm::kNeon: return true;
+#endif
     default: return false;
     }
 }
@@ -173,6 +177,9 @@ void StepSpringsAs(StepForm form, int screen_w, int screen_h, int half_w, int ha
 #if defined(SPRINGS_WIDE_SIMD128)
     case StepForm::kSimd128: StepSimd128(m); break;
 #endif
+#if defined(SPRINGS_WIDE_NEON)
+    case StepForm::kNeon: StepNeon(m); break;
+#endif
     default: StepScalar(m); break;
     }
     read_slot = m.w;
@@ -185,6 +192,7 @@ void StepSprings(int screen_w, int screen_h, int half_w, int half_h)
     static const StepForm fastest = StepFormAvailable(StepForm::kAvx)       ? StepForm::kAvx
                                     : StepFormAvailable(StepForm::kSse2)    ? StepForm::kSse2
                                     : StepFormAvailable(StepForm::kSimd128) ? StepForm::kSimd128
+                                    : StepFormAvailable(StepForm::kNeon)    ? StepForm::kNeon
                                                                             : StepForm::kScalar;
     StepSpringsAs(fastest, screen_w, screen_h, half_w, half_h);
 }

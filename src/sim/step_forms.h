@@ -11,8 +11,8 @@
 // reference, spring by spring as the step is written down, and the one a target without a
 // vector unit runs; the vector forms are one set of passes (step_passes.h) over a wide double
 // (wide_double.h), which work out every spring's pull side by side, then sum the pulls of
-// several bodies at once: 2 with SSE2 or with WebAssembly's SIMD128, 4 with AVX.
-enum class StepForm { kScalar, kSse2, kAvx, kSimd128 };
+// several bodies at once: 2 with SSE2, WebAssembly's SIMD128 or arm64's NEON, 4 with AVX.
+enum class StepForm { kScalar, kSse2, kAvx, kSimd128, kNeon };
 
 // Whether this build and this processor can run the form.
 bool StepFormAvailable(StepForm form);
@@ -36,12 +36,13 @@ struct MoveSettings {
     double min_x, max_x, min_y, max_y;
 };
 
-// The vector forms' passes (step_passes.h), each compiled for its instruction set: SSE2 or
-// SIMD128 for the baseline processor in spring_step_baseline.cpp, AVX in spring_step_avx.cpp,
+// The vector forms' passes (step_passes.h), each compiled for its instruction set: SSE2, SIMD128
+// or NEON for the baseline processor in spring_step_baseline.cpp, AVX in spring_step_avx.cpp,
 // the one file compiled with AVX enabled. Call only where StepFormAvailable says the form is
 // there.
 void StepSse2(const MoveSettings &m);
 void StepSimd128(const MoveSettings &m);
+void StepNeon(const MoveSettings &m);
 void StepAvx(const MoveSettings &m);
 
 #endif

@@ -4,7 +4,9 @@
 //   Sse2Doubles     2 lanes, x86's SSE2, which every x86-64 processor has
 //   AvxDoubles      4 lanes, x86's AVX (in a file compiled with AVX enabled)
 //   Simd128Doubles  2 lanes, WebAssembly's SIMD128 (a web build with -msimd128)
-// and SPRINGS_WIDE_SSE2, SPRINGS_WIDE_AVX or SPRINGS_WIDE_SIMD128 for each one defined.
+//   NeonDoubles     2 lanes, arm64's NEON (Advanced SIMD), which every arm64 processor has
+// and SPRINGS_WIDE_SSE2, SPRINGS_WIDE_AVX, SPRINGS_WIDE_SIMD128 or SPRINGS_WIDE_NEON for each
+// one defined.
 //
 // Every arithmetic operation rounds each lane exactly as the same scalar operation in double
 // does (IEEE addition, subtraction, multiplication, division and square root are correctly
@@ -29,6 +31,10 @@
 #if defined(__wasm_simd128__)
 #define SPRINGS_WIDE_SIMD128 1
 #include <wasm_simd128.h>
+#endif
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#define SPRINGS_WIDE_NEON 1
+#include <arm_neon.h>
 #endif
 
 namespace {
@@ -318,6 +324,100 @@ inline bool AnyTrue(Simd128Doubles mask) { return wasm_v128_any_true(mask.v); }
 inline bool AnyBitSet(Simd128Doubles a) { return wasm_v128_any_true(a.v); }
 
 #endif  // SPRINGS_WIDE_SIMD128
+
+#if defined(SPRINGS_WIDE_NEON)
+
+struct NeonDoubles {
+    float64x2_t v;
+    static constexpr int kLanes = 2;
+};
+
+// A mask's or a value's bits as two 64-bit lanes, and back.
+inline uint64x2_t Bits(NeonDoubles a) { return vreinterpretq_u64_f64(a.v); }
+inline NeonDoubles FromBits(uint64x2_t bits) { return {vreinterpretq_f64_u64(bits)}; }
+
+template <> inline NeonDoubles Splat<NeonDoubles>(double x) { return {vdupq_n_f64(x)}; }
+template <> inline NeonDoubles Load<NeonDoubles>(const double *p) { return {vld1q_f64(p)}; }
+template <> inline NeonDoubles LoadFloats<NeonDoubles>(const float *p)
+{
+    return {vcvt_f64_f32(vld1_f32(p))};
+}
+template <> inline NeonDoubles LoadBytes<NeonDoubles>(const void *p)
+{
+    return {vreinterpretq_f64_u8(vld1q_u8(static_cast<const uint8_t *>(p)))};
+}
+template <> inline NeonDoubles GatherFloats<NeonDoubles>(const float *base, const int *index)
+{
+    const float32x2_t low = vld1_dup_f32(base + index[0]);
+    return {vcvt_f64_f32(vld1_lane_f32(base + index[1], low, 1))};
+}
+template <> inline NeonDoubles GatherPairs<NeonDoubles>(const double *base, const int *offset)
+{
+    return {vld1q_f64(base + offset[0])};
+}
+
+inline void Store(double *p, NeonDoubles a) { vst1q_f64(p, a.v); }
+// The conversion to float rounds by the rounding mode, to nearest, as a scalar conversion does.
+inline void StoreFloats(float *p, NeonDoubles a) { vst1_f32(p, vcvt_f32_f64(a.v)); }
+inline void StorePairs(double *p, NeonDoubles x, NeonDoubles y)
+{
+    float64x2x2_t pairs;
+    pairs.val[0] = x.v;
+    pairs.val[1] = y.v;
+    vst2q_f64(p, pairs);
+}
+inline void LoadPairs(const double *p, NeonDoubles *x, NeonDoubles *y)
+{
+    const float64x2x2_t pairs = vld2q_f64(p);
+    *x = {pairs.val[0]};
+    *y = {pairs.val[1]};
+}
+
+inline NeonDoubles Add(NeonDoubles a, NeonDoubles b) { return {vaddq_f64(a.v, b.v)}; }
+inline NeonDoubles Sub(NeonDoubles a, NeonDoubles b) { return {vsubq_f64(a.v, b.v)}; }
+inline NeonDoubles Mul(NeonDoubles a, NeonDoubles b) { return {vmulq_f64(a.v, b.v)}; }
+inline NeonDoubles Div(NeonDoubles a, NeonDoubles b) { return {vdivq_f64(a.v, b.v)}; }
+inline NeonDoubles Sqrt(NeonDoubles a) { return {vsqrtq_f64(a.v)}; }
+// A comparison and a select rather than the fmin and fmax instructions, which give NaN where
+// either operand is NaN, and -0 as the smaller of the two zeros: not the definition above.
+inline NeonDoubles Min(NeonDoubles a, NeonDoubles b)
+{
+    return {vbslq_f64(vcltq_f64(a.v, b.v), a.v, b.v)};
+}
+inline NeonDoubles Max(NeonDoubles a, NeonDoubles b)
+{
+    return {vbslq_f64(vcgtq_f64(a.v, b.v), a.v, b.v)};
+}
+inline NeonDoubles Negate(NeonDoubles a) { return {vnegq_f64(a.v)}; }
+inline NeonDoubles Abs(NeonDoubles a) { return {vabsq_f64(a.v)}; }
+inline NeonDoubles RoundToFloat(NeonDoubles a) { return {vcvt_f64_f32(vcvt_f32_f64(a.v))}; }
+inline NeonDoubles Truncate(NeonDoubles a) { return {vrndq_f64(a.v)}; }
+inline NeonDoubles Equal(NeonDoubles a, NeonDoubles b) { return FromBits(vceqq_f64(a.v, b.v)); }
+inline NeonDoubles Greater(NeonDoubles a, NeonDoubles b)
+{
+    return FromBits(vcgtq_f64(a.v, b.v));
+}
+inline NeonDoubles Less(NeonDoubles a, NeonDoubles b) { return FromBits(vcltq_f64(a.v, b.v)); }
+inline NeonDoubles Select(NeonDoubles mask, NeonDoubles a, NeonDoubles b)
+{
+    return {vbslq_f64(Bits(mask), a.v, b.v)};
+}
+inline NeonDoubles And(NeonDoubles mask, NeonDoubles a)
+{
+    return FromBits(vandq_u64(Bits(mask), Bits(a)));
+}
+inline NeonDoubles Or(NeonDoubles a, NeonDoubles b)
+{
+    return FromBits(vorrq_u64(Bits(a), Bits(b)));
+}
+inline NeonDoubles Xor(NeonDoubles a, NeonDoubles b)
+{
+    return FromBits(veorq_u64(Bits(a), Bits(b)));
+}
+inline bool AnyTrue(NeonDoubles mask) { return vmaxvq_u32(vreinterpretq_u32_f64(mask.v)) != 0; }
+inline bool AnyBitSet(NeonDoubles a) { return vmaxvq_u32(vreinterpretq_u32_f64(a.v)) != 0; }
+
+#endif  // SPRINGS_WIDE_NEON
 
 }  // namespace
 

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the Debian package for arm64 on an x86-64 Debian machine, as scripts/package.sh builds
+# the machine's own (which calls this one for scripts/package.sh -a arm64), and checks it with
+# lintian, which must report no error and no warning. The package, springs_VERSION_arm64.deb,
+# lands in a folder of its own, with its .changes and .buildinfo; its path is printed on
+# standard output, all else on standard error.
+#
+# Usage: scripts/package_arm64.sh [FOLDER]   (default: build-deb-arm64/, under SPRINGS_BUILD_PREFIX)
+#
+# None of the machine's packages is removed or replaced: the arm64 libraries and headers are
+# unpacked into a folder (scripts/arm64_root.sh), where CMake finds them through
+# cmake/arm64-toolchain.cmake, rather than installed.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out=${1:-${SPRINGS_BUILD_PREFIX:-$root/}build-deb-arm64}
+exec 3>&1 1>&2
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+apt_get() {
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+# The build's tools, as for the machine's own package (Build-Depends, for this machine).
+if ! command -v dpkg-checkbuilddeps >/dev/null || ! command -v lintian >/dev/null ||
+  ! (cd "$root" && dpkg-checkbuilddeps) 2>/dev/null; then
+  apt_get update
+  apt_get install -y --no-install-recommends dpkg-dev lintian
+  (cd "$root" && apt_get build-dep -y --no-install-recommends ./)
+fi
+arm64_root="${SPRINGS_BUILD_PREFIX:-$root/}build-arm64-root"
+"$root/scripts/arm64_root.sh" "$arm64_root"
+arm64_root=$(cd "$arm64_root" && pwd)
+
+version=$(cd "$root" && dpkg-parsechangelog -S Version)
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+stage="$out/stage"
+rm -rf "$stage"
+mkdir -p "$stage/springs-$version"
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+    tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) |
+    tar -xf - -C "$stage/springs-$version"
+else
+  (cd "$root" && tar --exclude='./build*' --exclude=./node_modules -cf - .) |
+    tar -xf - -C "$stage/springs-$version"
+fi
+
+# dpkg-shlibdeps learns which package each arm64 library comes from from the packages' symbols
+# and shlibs files; the libraries are not installed, so it is shown them as it is shown those of
+# a package being built beside this one: a folder in debian/ with the files in DEBIAN/. No
+# package of that name is declared, so nothing is built from it.
+libs="$stage/springs-$version/debian/arm64-libraries"
+mkdir -p "$libs/DEBIAN"
+cp "$arm64_root/control/symbols" "$arm64_root/control/shlibs" "$libs/DEBIAN/"
+ln -s "$arm64_root/lib" "$arm64_root/usr" "$libs/"
+
+# -d: the arm64 build dependencies are unpacked, not installed, so dpkg cannot see them.
+# nocheck: the package's build runs no tests (scripts/test.sh runs them under qemu-user).
+echo "== dpkg-buildpackage -a arm64"
+(cd "$stage/springs-$version" &&
+  CC=aarch64-linux-gnu-gcc CXX=aarch64-linux-gnu-g++ \
+    CMAKE_TOOLCHAIN_FILE="$stage/springs-$version/cmake/arm64-toolchain.cmake" \
+    SPRINGS_ARM64_ROOT="$arm64_root" \
+    DEB_BUILD_OPTIONS="nocheck parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \
+    dpkg-buildpackage -us -uc -b -a arm64 -d)
+
+rm -f "$out"/springs*.deb "$out"/springs_*.changes "$out"/springs_*.buildinfo
+mv "$stage"/springs*.deb "$stage"/springs_*.changes "$stage"/springs_*.buildinfo "$out/"
+rm -rf "$stage"
+
+echo "== lintian"
+lintian --fail-on error,warning --info "$out/springs_${version}_arm64.changes"
+echo "lintian: no errors, no warnings"
+echo "$out/springs_${version}_arm64.deb" >&3
