@@ -555,9 +555,9 @@ for (const { name, folder = 'site', args = [], output, status } of [
   // Refused by the program before SDL is asked, as natively.
   { name: 'a negative width', args: ['-width', '-5'],
     output: "Couldn't set -5x480 video mode: Window is too narrow: less than 1 pixel wide\n", status: '2' },
-  // Within SDL 1.2's limits, but past what a browser's canvas can be.
-  { name: 'too large a canvas', args: ['-height', '20000'],
-    output: "Couldn't set 640x20000 video mode: Width or height is larger than 16384\n", status: '2' },
+  // Past the program's largest side, which every browser's canvas holds.
+  { name: 'too large a window', args: ['-height', '16384'],
+    output: "Couldn't set 640x16384 video mode: Window is too tall: more than 16383 pixels\n", status: '2' },
 ]) {
   test(`start-up failure: ${name}`, async () => {
     const page = await openProgram(args, folder);
