@@ -6,7 +6,8 @@
 #
 # Usage: release_test.sh SUITE [CACHE]
 # CACHE keeps the packages debootstrap fetched, for the next run. SPRINGS_FUZZ_SECONDS is
-# handed on. Exits 77 (skipped) when the root cannot be had.
+# handed on; SPRINGS_RELEASE_SDL chooses the part of scripts/test.sh (below). Exits 77
+# (skipped) when the root cannot be had.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_tree=$(cd "$here/../.." && pwd)
@@ -30,8 +31,16 @@ else
     tar -xf - -C "$root/srv/springs"
 fi
 
-echo "== scripts/test.sh in the $suite root, for its own SDL 1.2"
+# Which of scripts/test.sh's parts to run there: SPRINGS_RELEASE_SDL, default the system's
+# SDL 1.2 (and the package); "all" adds the web build in both browsers and, on a release with
+# the classic library, sdl12-compat.
+part=${SPRINGS_RELEASE_SDL:-classic}
+# npm, like apt, must trust what this machine's administrator added (make_root copies it).
+ca=()
+compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null &&
+  ca=(NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt)
+echo "== SPRINGS_SDL=$part scripts/test.sh in the $suite root"
 started=$SECONDS
-in_root env SPRINGS_SDL=classic SPRINGS_FUZZ_SECONDS="${SPRINGS_FUZZ_SECONDS:-60}" \
+in_root env "${ca[@]}" SPRINGS_SDL="$part" SPRINGS_FUZZ_SECONDS="${SPRINGS_FUZZ_SECONDS:-60}" \
   bash -c 'cd /srv/springs && scripts/test.sh'
 echo "   $((SECONDS - started)) s in the $suite root"
