@@ -330,7 +330,9 @@ TEST_F(SpriteImage, ImagesPastTheLargestSpriteAreRefusedBeforeLoading)
     Write("top-down.bmp", BmpHeader(1, -(kMaxSpriteSide + 1)));
     Write("most-negative.bmp", BmpHeader(1, INT_MIN));
     Write("os2.bmp", os2);
-    for (const char *name : {"tall.bmp", "wide.bmp", "top-down.bmp", "most-negative.bmp", "os2.bmp"}) {
+    Write("short-os2.bmp", os2.substr(0, 25));  // SDL reads the bytes a short header lacks as 0
+    for (const char *name : {"tall.bmp", "wide.bmp", "top-down.bmp", "most-negative.bmp", "os2.bmp",
+                             "short-os2.bmp"}) {
         SCOPED_TRACE(name);
         testing::internal::CaptureStderr();
         EXPECT_EQ(LoadSpriteImage(Path(name).c_str()), -1);

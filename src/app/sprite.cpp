@@ -27,17 +27,18 @@ Uint32 Little(const Uint8 *bytes, int count)
 
 // Whether the BMP file declares an image wider or taller than the program holds. SDL's loaders
 // allocate the declared size before they read a pixel, and a file of 58 bytes can declare 2^31
-// rows, so the size is read from the header first. A file that cannot be read, or whose header
-// is too short to say, is left to SDL, which refuses it.
+// rows, so the size is read from the header first. SDL takes the bytes a short header lacks as
+// zeros, and so does this. A file that cannot be read, or is no BMP, is left to SDL, which
+// refuses it.
 bool DeclaresTooLarge(const char *file)
 {
-    Uint8 header[kHeaderBytes];
+    Uint8 header[kHeaderBytes] = {};
     FILE *f = fopen(file, "rb");
     if (!f)
         return false;
-    const bool read = fread(header, 1, kHeaderBytes, f) == kHeaderBytes;
+    const size_t read = fread(header, 1, kHeaderBytes, f);
     fclose(f);
-    if (!read || header[0] != 'B' || header[1] != 'M')
+    if (read < 2 || header[0] != 'B' || header[1] != 'M')
         return false;
     int64_t width;
     int64_t height;
