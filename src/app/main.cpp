@@ -36,9 +36,9 @@ void QuitSDL()
     alarm(0);
 }
 
-// With no display to reach, the classic library fails to start; SDL 2 (under sdl12-compat)
-// starts a driver that shows nothing instead, and the program would run unseen and never end.
-// A driver that draws nowhere counts only when the user asked for it by name.
+// With no display to reach, SDL 2 (under sdl12-compat) starts a driver that draws nowhere, and
+// the program would run unseen and never end; the classic library fails to start, in these
+// words. A driver that draws nowhere counts only when the user asked for it by name.
 constexpr char kNoDisplay[] = "No available video device";
 
 bool FoundNoDisplay()
