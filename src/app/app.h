@@ -46,9 +46,10 @@ SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request);
 
 // Why the program does not open the screen asked for, in plain words ("Window is too wide:
 // ..."), or null when it does. A width or height of 0 stands for the desktop's, desktop_w or
-// desktop_h (0 when the driver knows none). whole_bytes_only is set for a video driver that keeps only
-// depths of whole bytes: the dummy driver sizes its buffer in bytes of bpp / 8, rounded down.
-// Called by OpenScreen before the mode is set; the text lives until the next call.
+// desktop_h (0 when the driver knows none). whole_bytes_only is set for a video driver that
+// keeps only depths of whole bytes: the dummy driver sizes its buffer in bytes of bpp / 8,
+// rounded down. Called by OpenScreen before the mode is set; the text lives until the next
+// call.
 const char *RefuseVideoMode(const VideoRequest &request, int desktop_w, int desktop_h,
                             bool whole_bytes_only);
 
