@@ -144,9 +144,9 @@ void BM_StepSprings(benchmark::State &state)
 }
 
 // Each form of the step on its own, where this build and processor have it.
-void BM_StepSpringsAs(benchmark::State &state, StepForm form)
+void BM_StepSpringsAs(benchmark::State &state, const StepForm *form)
 {
-    if (!StepFormAvailable(form)) {
+    if (!StepFormAvailable(*form)) {
         state.SkipWithError("form not available");
         return;
     }
@@ -154,7 +154,7 @@ void BM_StepSpringsAs(benchmark::State &state, StepForm form)
     int step = 0;
     for (auto _ : state) {
         PrepareStepOfRun(state, &step);
-        StepSpringsAs(form, kScreenWidth, kScreenHeight, kSampleHalfSize, kSampleHalfSize);
+        StepSpringsAs(*form, kScreenWidth, kScreenHeight, kSampleHalfSize, kSampleHalfSize);
     }
     state.counters["per_body"] = PerUnit(kNodeCount);
 }
@@ -324,12 +324,11 @@ void RegisterBenchmarks()
 {
     std::vector<benchmark::internal::Benchmark *> all;
     all.push_back(benchmark::RegisterBenchmark("BM_StepSprings", BM_StepSprings));
-    all.push_back(benchmark::RegisterBenchmark("BM_StepSpringsAs/scalar", BM_StepSpringsAs,
-                                               StepForm::kScalar));
-    all.push_back(
-        benchmark::RegisterBenchmark("BM_StepSpringsAs/sse2", BM_StepSpringsAs, StepForm::kSse2));
-    all.push_back(
-        benchmark::RegisterBenchmark("BM_StepSpringsAs/avx", BM_StepSpringsAs, StepForm::kAvx));
+    for (int k = 0; k < kStepFormCount; ++k) {
+        const std::string name = std::string("BM_StepSpringsAs/") + kStepForms[k].name;
+        all.push_back(
+            benchmark::RegisterBenchmark(name.c_str(), BM_StepSpringsAs, &kStepForms[k]));
+    }
     for (const LineBenchmark &b : kLineBenchmarks) {
         const std::string name = std::string("BM_DrawLine/") + b.name;
         all.push_back(benchmark::RegisterBenchmark(name.c_str(), BM_DrawLine, b.line, b.bpp));

@@ -409,20 +409,22 @@ void Disturb(std::mt19937 &random)
 }
 
 // The vector forms this build and this processor have, which the tests below hold to the
-// scalar form.
-struct VectorForm {
-    StepForm form;
-    const char *name;
-};
-std::vector<VectorForm> AvailableVectorForms()
+// scalar form: every form of the table but the scalar one.
+std::vector<const StepForm *> AvailableVectorForms()
 {
-    const VectorForm all[] = {
-        {StepForm::kSse2, "SSE2"}, {StepForm::kAvx, "AVX"}, {StepForm::kSimd128, "SIMD128"}};
-    std::vector<VectorForm> out;
-    for (const VectorForm &v : all)
-        if (StepFormAvailable(v.form))
-            out.push_back(v);
+    std::vector<const StepForm *> out;
+    for (int k = 0; k < kStepFormCount; ++k)
+        if (&kStepForms[k] != &ScalarStepForm() && StepFormAvailable(kStepForms[k]))
+            out.push_back(&kStepForms[k]);
     return out;
+}
+
+bool HasForm(const char *name)
+{
+    for (const StepForm *form : AvailableVectorForms())
+        if (std::strcmp(form->name, name) == 0)
+            return true;
+    return false;
 }
 
 // Every vector unit the target has, and the processor where it is chosen at run time, has its
@@ -430,18 +432,19 @@ std::vector<VectorForm> AvailableVectorForms()
 TEST(StepSprings, EveryVectorUnitHasItsForm)
 {
     std::string names;
-    for (const VectorForm &v : AvailableVectorForms())
-        names += std::string(" ") + v.name;
+    for (const StepForm *form : AvailableVectorForms())
+        names += std::string(" ") + form->name;
     std::printf("vector forms held to the scalar form:%s\n",
                 names.empty() ? " none" : names.c_str());
+    EXPECT_STREQ(ScalarStepForm().name, "scalar");
 #if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
-    EXPECT_TRUE(StepFormAvailable(StepForm::kSse2));
+    EXPECT_TRUE(HasForm("sse2"));
     if (__builtin_cpu_supports("avx")) {
-        EXPECT_TRUE(StepFormAvailable(StepForm::kAvx));
+        EXPECT_TRUE(HasForm("avx"));
     }
 #endif
 #if defined(__wasm_simd128__)
-    EXPECT_TRUE(StepFormAvailable(StepForm::kSimd128));
+    EXPECT_TRUE(HasForm("simd128"));
 #endif
 }
 
@@ -449,7 +452,7 @@ TEST(StepSprings, EveryVectorUnitHasItsForm)
 // vector form the build and the processor have, which must agree to the bit.
 TEST(StepSprings, VectorFormsMatchTheScalarForm)
 {
-    const std::vector<VectorForm> forms = AvailableVectorForms();
+    const std::vector<const StepForm *> forms = AvailableVectorForms();
     std::mt19937 random(2024);
     std::uniform_int_distribution<int> pick(0, 99);
     for (int run = 0; run < 60; ++run) {
@@ -463,13 +466,13 @@ TEST(StepSprings, VectorFormsMatchTheScalarForm)
                 gravity_y = pick(random) % 21 - 10;
             }
             const Lattice before = SaveLattice();
-            StepSpringsAs(StepForm::kScalar, screen_w, screen_h, half, half);
+            StepSpringsAs(ScalarStepForm(), screen_w, screen_h, half, half);
             const Lattice expected = SaveLattice();
-            for (const VectorForm &v : forms) {
+            for (const StepForm *form : forms) {
                 RestoreLattice(before);
-                StepSpringsAs(v.form, screen_w, screen_h, half, half);
+                StepSpringsAs(*form, screen_w, screen_h, half, half);
                 const std::string difference = FirstDifference(expected, SaveLattice());
-                ASSERT_EQ(difference, "") << v.name << " form, run " << run << ", step " << step;
+                ASSERT_EQ(difference, "") << form->name << " form, run " << run << ", step " << step;
             }
             RestoreLattice(expected);
         }
@@ -497,18 +500,18 @@ TEST(StepSprings, VectorFormsFollowChangesBetweenSteps)
         {"a rest length with fewer bodies", [] { spring_nodes[3].rest_length[1] = 45.0f; }},
         {"all bodies", [] { numsprites = kNodeCount; }},
     };
-    for (const VectorForm &v : AvailableVectorForms()) {
+    for (const StepForm *form : AvailableVectorForms()) {
         ResetState(640, 480);
-        StepSpringsAs(v.form, 640, 480, 16, 16);
+        StepSpringsAs(*form, 640, 480, 16, 16);
         for (const Change &change : changes) {
             change.apply();
             const Lattice before = SaveLattice();
-            StepSpringsAs(StepForm::kScalar, 640, 480, 16, 16);
+            StepSpringsAs(ScalarStepForm(), 640, 480, 16, 16);
             const Lattice expected = SaveLattice();
             RestoreLattice(before);
-            StepSpringsAs(v.form, 640, 480, 16, 16);
+            StepSpringsAs(*form, 640, 480, 16, 16);
             EXPECT_EQ(FirstDifference(expected, SaveLattice()), "")
-                << v.name << " form, after " << change.what;
+                << form->name << " form, after " << change.what;
             RestoreLattice(expected);
         }
     }
@@ -525,7 +528,7 @@ TEST(StepSprings, IsTheFastestAvailableForm)
     const Lattice fast = SaveLattice();
     RestoreLattice(start);
     for (int step = 0; step < 100; ++step)
-        StepSpringsAs(StepForm::kScalar, 640, 480, 16, 16);
+        StepSpringsAs(ScalarStepForm(), 640, 480, 16, 16);
     EXPECT_EQ(FirstDifference(fast, SaveLattice()), "");
 }
 
