@@ -359,9 +359,7 @@ Frame MakeFrame(int w = 640, int h = 480)
     static SDL_Rect rects[kNodeCount];
     update_rects = rects;
 
-    BuildSpringGrid(640, 480);
-    read_slot = 0;
-    write_slot = 1;
+    ResetLattice(640, 480);
     numsprites = kNodeCount;
     return f;
 }
@@ -381,32 +379,44 @@ Uint32 PixelAt(const Frame &f, int x, int y)
 
 constexpr Uint32 kWhite = 0xFFFFFF;
 
-// The start grid: node (r, c) at (180 + 40c, 100 + 40r).
-int GridX(int c) { return 180 + 40 * c; }
-int GridY(int r) { return 100 + 40 * r; }
+// The start grid in a 640 x 480 window, from the side and the spacing alone: node (r, c) at
+// (180 + 40c, 100 + 40r) for 7 x 7, centred as if the grid spanned one spacing more.
+int GridX(int c) { return (640 - kGridSide * kNodeSpacing) / 2 + kNodeSpacing * c; }
+int GridY(int r) { return (480 - kGridSide * kNodeSpacing) / 2 + kNodeSpacing * r; }
+int Node(int r, int c) { return kGridSide * r + c; }
 
+// Every horizontal and vertical spring of the lattice, whatever its side, and of each cell's
+// diagonals the one joining its even-numbered corners, and not the other.
 TEST(DrawSprings, DrawsEveryStraightSpringAndTheEvenDiagonalOfEachCell)
 {
     Frame f = MakeFrame();
     DrawSprings(f.screen);
-    for (int r = 0; r < 7; ++r)
-        for (int c = 0; c < 7; ++c) {
+    const int half = kNodeSpacing / 2, quarter = kNodeSpacing / 4;
+    int straight = 0, diagonals = 0;
+    for (int r = 0; r < kGridSide; ++r)
+        for (int c = 0; c < kGridSide; ++c) {
             SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
-            if (c < 6) {
-                EXPECT_EQ(PixelAt(f, GridX(c) + 20, GridY(r)), kWhite);
+            if (c + 1 < kGridSide) {
+                EXPECT_EQ(PixelAt(f, GridX(c) + half, GridY(r)), kWhite);
+                ++straight;
             }
-            if (r < 6) {
-                EXPECT_EQ(PixelAt(f, GridX(c), GridY(r) + 20), kWhite);
+            if (r + 1 < kGridSide) {
+                EXPECT_EQ(PixelAt(f, GridX(c), GridY(r) + half), kWhite);
+                ++straight;
             }
-            if (r < 6 && c < 6) {
+            if (r + 1 < kGridSide && c + 1 < kGridSide) {
                 // A quarter of the way along each diagonal of the cell.
-                const bool top_left_even = (7 * r + c) % 2 == 0;
-                const Uint32 falling = PixelAt(f, GridX(c) + 10, GridY(r) + 10);  // (r,c)-(r+1,c+1)
-                const Uint32 rising = PixelAt(f, GridX(c + 1) - 10, GridY(r) + 10);  // (r,c+1)-(r+1,c)
+                const bool top_left_even = Node(r, c) % 2 == 0;
+                const Uint32 falling = PixelAt(f, GridX(c) + quarter, GridY(r) + quarter);
+                const Uint32 rising = PixelAt(f, GridX(c + 1) - quarter, GridY(r) + quarter);
                 EXPECT_EQ(falling, top_left_even ? kWhite : 0u);
                 EXPECT_EQ(rising, top_left_even ? 0u : kWhite);
+                ++diagonals;
             }
         }
+    // 84 and 36 for 7 x 7.
+    EXPECT_EQ(straight, 2 * kGridSide * (kGridSide - 1));
+    EXPECT_EQ(diagonals, (kGridSide - 1) * (kGridSide - 1));
     FreeFrame(f);
 }
 
@@ -415,14 +425,15 @@ TEST(DrawSprings, OneBodyDrawsItsThreeSpringsToFixedNodes)
     Frame f = MakeFrame();
     numsprites = 1;
     DrawSprings(f.screen);
-    EXPECT_EQ(PixelAt(f, 200, 100), kWhite);  // to node 1
-    EXPECT_EQ(PixelAt(f, 180, 120), kWhite);  // to node 7
-    EXPECT_EQ(PixelAt(f, 190, 110), kWhite);  // to node 8
-    EXPECT_EQ(PixelAt(f, 280, 100), 0u);      // node 2 to node 3: not simulated
-    EXPECT_EQ(PixelAt(f, 220, 120), 0u);      // node 1 to node 8
+    const int half = kNodeSpacing / 2;
+    EXPECT_EQ(PixelAt(f, GridX(0) + half, GridY(0)), kWhite);         // to node 1
+    EXPECT_EQ(PixelAt(f, GridX(0), GridY(0) + half), kWhite);         // to the node below
+    EXPECT_EQ(PixelAt(f, GridX(0) + half, GridY(0) + half), kWhite);  // to the one below right
+    EXPECT_EQ(PixelAt(f, GridX(2) + half, GridY(0)), 0u);             // node 2 to node 3
+    EXPECT_EQ(PixelAt(f, GridX(1), GridY(0) + half), 0u);             // node 1 to the one below
     EXPECT_EQ(DrawSprites(f.screen), 1);
-    EXPECT_EQ(PixelAt(f, 180, 100), kBallColour);
-    EXPECT_EQ(PixelAt(f, 220, 105), 0u);  // node 1's sprite is not drawn
+    EXPECT_EQ(PixelAt(f, GridX(0), GridY(0)), kBallColour);
+    EXPECT_EQ(PixelAt(f, GridX(1), GridY(0) + 5), 0u);  // node 1's sprite is not drawn
     FreeFrame(f);
 }
 
@@ -449,10 +460,10 @@ TEST(DrawSprites, SpritesCoverTheLinesExceptWhereTransparent)
     Frame f = MakeFrame();
     DrawSprings(f.screen);
     EXPECT_EQ(DrawSprites(f.screen), kNodeCount);
-    EXPECT_EQ(PixelAt(f, 185, 100), kBallColour);  // spring 0-1 under node 0's ball
-    EXPECT_EQ(PixelAt(f, 193, 100), kWhite);       // inside the sprite, outside the ball
-    EXPECT_EQ(PixelAt(f, 200, 100), kWhite);       // between the sprites
-    EXPECT_EQ(PixelAt(f, 200, 90), 0u);
+    EXPECT_EQ(PixelAt(f, GridX(0) + 5, GridY(0)), kBallColour);  // spring 0-1 under node 0's ball
+    EXPECT_EQ(PixelAt(f, GridX(0) + 13, GridY(0)), kWhite);      // in the sprite, outside the ball
+    EXPECT_EQ(PixelAt(f, GridX(0) + 20, GridY(0)), kWhite);      // between the sprites
+    EXPECT_EQ(PixelAt(f, GridX(0) + 20, GridY(0) - 10), 0u);
     FreeFrame(f);
 }
 
@@ -514,9 +525,7 @@ TEST(DrawSprings, SmallScreensAndTinySpritesStayInsideTheSurface)
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " half " << c.half);
         for (int bpp = 1; bpp <= 4; ++bpp) {
             GuardedSurface g = MakeGuarded(c.w, c.h, bpp);
-            BuildSpringGrid(c.w, c.h);
-            read_slot = 0;
-            write_slot = 1;
+            ResetLattice(c.w, c.h);
             numsprites = kNodeCount;
             gravity_x = 7;
             gravity_y = 9;
@@ -544,9 +553,7 @@ TEST(DrawSprings, LinesAreThoseOfDrawLineForEverySpring)
     for (int bpp = 1; bpp <= 4; ++bpp) {
         GuardedSurface drawn = MakeGuarded(w, h, bpp);
         GuardedSurface plain = MakeGuarded(w, h, bpp);
-        BuildSpringGrid(w, h);
-        read_slot = 0;
-        write_slot = 1;
+        ResetLattice(w, h);
         numsprites = kNodeCount;
         for (int state = 0; state < 300; ++state) {
             SCOPED_TRACE(testing::Message() << bpp << " bytes per pixel, state " << state);

@@ -24,12 +24,23 @@ float VelocityFromForce(int force)
 
 void ResetState(int width, int height)
 {
-    BuildSpringGrid(width, height);
-    read_slot = 0;
-    write_slot = 1;
-    gravity_x = 0;
-    gravity_y = 0;
+    ResetLattice(width, height);
     numsprites = kNodeCount;
+}
+
+// Node index of row r, column c, and a node's start position in a 640 x 480 window, from the
+// side and the spacing alone: centred as if the grid spanned one spacing more than it does.
+int Node(int r, int c)
+{
+    return kGridSide * r + c;
+}
+float StartX(int c)
+{
+    return (640 - kGridSide * kNodeSpacing) / 2.0f + kNodeSpacing * c;
+}
+float StartY(int r)
+{
+    return (480 - kGridSide * kNodeSpacing) / 2.0f + kNodeSpacing * r;
 }
 
 int IndexOf(const SpringNode *node)
@@ -75,25 +86,35 @@ TEST(BuildSpringGrid, StartPositions)
 TEST(BuildSpringGrid, NeighborOrder)
 {
     ResetState(640, 480);
-    EXPECT_EQ(NeighborsOf(0), (std::vector<int>{1, 8, 7}));
-    EXPECT_EQ(NeighborsOf(6), (std::vector<int>{5, 13, 12}));
-    EXPECT_EQ(NeighborsOf(24), (std::vector<int>{23, 16, 17, 18, 25, 32, 31, 30}));
-    EXPECT_EQ(NeighborsOf(42), (std::vector<int>{35, 36, 43}));
-    EXPECT_EQ(NeighborsOf(3), (std::vector<int>{2, 4, 11, 10, 9}));
+    const int last = kGridSide - 1, mid = kGridSide / 2;
+    // 0: 1, 8, 7; 6: 5, 13, 12; 24: 23, 16, 17, 18, 25, 32, 31, 30; 42: 35, 36, 43; 3: 2, 4, 11,
+    // 10, 9.
+    EXPECT_EQ(NeighborsOf(0), (std::vector<int>{Node(0, 1), Node(1, 1), Node(1, 0)}));
+    EXPECT_EQ(NeighborsOf(Node(0, last)),
+              (std::vector<int>{Node(0, last - 1), Node(1, last), Node(1, last - 1)}));
+    EXPECT_EQ(NeighborsOf(Node(mid, mid)),
+              (std::vector<int>{Node(mid, mid - 1), Node(mid - 1, mid - 1), Node(mid - 1, mid),
+                                Node(mid - 1, mid + 1), Node(mid, mid + 1), Node(mid + 1, mid + 1),
+                                Node(mid + 1, mid), Node(mid + 1, mid - 1)}));
+    EXPECT_EQ(NeighborsOf(Node(last, 0)),
+              (std::vector<int>{Node(last - 1, 0), Node(last - 1, 1), Node(last, 1)}));
+    EXPECT_EQ(NeighborsOf(Node(0, mid)),
+              (std::vector<int>{Node(0, mid - 1), Node(0, mid + 1), Node(1, mid + 1), Node(1, mid),
+                                Node(1, mid - 1)}));
 }
 
 TEST(BuildSpringGrid, SpringsAreSymmetricWithTheirRestLengths)
 {
     ResetState(640, 480);
     for (int i = 0; i < kNodeCount; ++i) {
-        const int r = i / 7, c = i % 7;
-        const bool border_r = r == 0 || r == 6, border_c = c == 0 || c == 6;
+        const int r = i / kGridSide, c = i % kGridSide;
+        const bool border_r = r == 0 || r == kGridSide - 1, border_c = c == 0 || c == kGridSide - 1;
         const size_t expected = border_r && border_c ? 3 : border_r || border_c ? 5 : 8;
         const std::vector<int> links = NeighborsOf(i);
         ASSERT_EQ(links.size(), expected) << "node " << i;
         for (size_t t = 0; t < links.size(); ++t) {
             const int j = links[t];
-            const bool diagonal = j / 7 != r && j % 7 != c;
+            const bool diagonal = j / kGridSide != r && j % kGridSide != c;
             EXPECT_EQ(spring_nodes[i].rest_length[t], diagonal ? 56.56854248046875f : 40.0f);
             // The far end lists this node back, with the same rest length.
             const std::vector<int> back = NeighborsOf(j);
@@ -116,17 +137,18 @@ TEST(StepSprings, FirstStepOfTheDefaultWindow)
     ASSERT_EQ(read_slot, 1);
     ASSERT_EQ(write_slot, 0);
 
-    // Node 24 ends with force (1, 0): the diagonals push (f = -9.999997) and every sum is
-    // truncated after each spring.
-    EXPECT_EQ(spring_nodes[24].vx, 0.033f);
-    EXPECT_EQ(spring_nodes[24].vy, 20.0f);
+    // Node 24, the centre, ends with force (1, 0), as every inner node does: the diagonals push
+    // (f = -9.999997) and every sum is truncated after each spring.
+    const int centre = kNodeCount / 2;
+    EXPECT_EQ(spring_nodes[centre].vx, 0.033f);
+    EXPECT_EQ(spring_nodes[centre].vy, 20.0f);
     // Node 0, a corner, ends with force (2, 3).
     EXPECT_EQ(spring_nodes[0].vx, 0.066f);
     EXPECT_EQ(spring_nodes[0].vy, 20.099f);
     for (int i = 0; i < kNodeCount; ++i) {
         const SpringNode &n = spring_nodes[i];
         EXPECT_NEAR(n.y[1] - n.y[0], 0.66, 0.01) << "node " << i;
-        EXPECT_EQ(n.x[0], 180.0f + 40 * (i % 7));  // the old slot is untouched
+        EXPECT_EQ(n.x[0], StartX(i % kGridSide));  // the old slot is untouched
     }
 }
 
@@ -247,13 +269,13 @@ TEST(StepSprings, GravityAddsATenthPerUnitPerStep)
 TEST(StepSprings, UnsimulatedNodesAreFixedAnchors)
 {
     ResetState(640, 480);
-    numsprites = 7;
+    numsprites = kGridSide;  // the top row
     for (int step = 0; step < 50; ++step)
         StepSprings(640, 480, 16, 16);
     for (int i = 0; i < kNodeCount; ++i) {
         const SpringNode &n = spring_nodes[i];
-        const float x = 180.0f + 40 * (i % 7), y = 100.0f + 40 * (i / 7);
-        if (i < 7) {
+        const float x = StartX(i % kGridSide), y = StartY(i / kGridSide);
+        if (i < kGridSide) {
             EXPECT_NE(n.y[read_slot], y) << "node " << i;
         } else {
             EXPECT_EQ(n.x[0], x);

@@ -72,31 +72,45 @@ Uint32 PickFastVideoFlagsFor(const SDL_VideoInfo *info, Uint32 flags, int width,
 // image with no pixels is refused too), with no image kept.
 int LoadSpriteImage(const char *file);
 
-// Prints the average frame rate of frame_count frames since start_ticks, unless the tick
-// count has not moved on. Called once, at the end.
-void PrintFrameRate(Uint32 start_ticks, unsigned frame_count);
-
 // Handles one event of the main loop: an arrow key press changes the gravity setting by one,
 // a mouse button puts the pointer at the screen's centre, a quit event sets *done. Releases
 // and every other event change nothing.
 void HandleEvent(const SDL_Event &event, SDL_Surface *screen, bool *done);
 
-// Readies the frames once the sprite image is loaded: update_rects with an entry per simulated
-// body, the sprite's half sizes, and the lattice laid out for width x height (the requested
-// size, which may differ from the screen's), its positions read from slot 0. Called once at
-// start-up, after LoadSpriteImage. Returns 0, or -1 after printing "Out of memory!"; the
-// sprite image is left to whoever loaded it.
-int SetUpFrames(int width, int height);
+// Lays out the lattice for width x height (the requested size, which may differ from the
+// screen's) with ResetLattice, and readies what its frames need once the sprite image is loaded:
+// update_rects with an entry per simulated body and the sprite's half sizes. Called once at
+// start-up, after LoadSpriteImage. Returns 0, or -1 after printing "Out of memory!"; the sprite
+// image is left to whoever loaded it.
+int SetUpLattice(int width, int height);
 
-// Draws one frame: clears the screen, steps the lattice, draws springs and sprites. Returns the
-// number of sprite rectangles in update_rects.
-int DrawFrame(SDL_Surface *screen);
+// Start-up once SDL is up: OpenScreen, LoadSpriteImage, SetUpLattice, the report of the video
+// set-up on standard output and the trial blit. Returns the screen, or ends the process with
+// the failure's status.
+SDL_Surface *StartUp(int argc, char **argv);
+
+// What the main loop counted, for the frame rate at the end.
+struct LoopTally {
+    Uint32 start_ticks;    // SDL_GetTicks as the loop began
+    unsigned frame_count;  // frames advanced
+};
+
+// The main loop: every pass handles the queued events (HandleEvent), waits during the first
+// kWarmUpMs and advances one frame (AdvanceFrame in the program), until a quit event has been
+// handled; the pass that handles it still advances its frame.
+LoopTally RunMainLoop(SDL_Surface *screen, void (*advance)(SDL_Surface *screen));
 
 // Pushes a drawn frame to the display: the whole screen, then the page flip or, without double
 // buffering, the rect_count sprite rectangles of update_rects.
 void PresentFrame(SDL_Surface *screen, int rect_count);
 
-// One frame, DrawFrame then PresentFrame. Called once per pass of the main loop.
+// One frame: clears the screen, steps the lattice, draws springs and sprites, and presents the
+// frame. Called once per pass of the main loop.
 void AdvanceFrame(SDL_Surface *screen);
+
+// Shutdown after the main loop: frees the sprite image and update_rects, then prints the
+// average frame rate of the loop's frames, unless the tick count has not moved on. SDL_Quit is
+// left to the caller.
+void ShutDown(const LoopTally &tally);
 
 #endif
