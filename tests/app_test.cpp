@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -106,12 +107,31 @@ TEST(ReadOptions, UnknownArgumentsEndWithTheUsageLine)
         {"-nope"}, {"-width"}, {"-5"}, {"-HW"}, {"-fast2"}, {""}, {"25", "x"}, {"x", "-hw"},
         {"-bpp"},  {"--hw"},
     };
+    // The line as a pattern, its regular expressions' special characters escaped.
+    std::string line;
+    for (const char c : std::string("Usage: springs ") + kUsageOptions) {
+        if (std::strchr("[](){}.*+?^$|\\", c))
+            line += '\\';
+        line += c;
+    }
     for (const std::vector<std::string> &args : cases) {
         SCOPED_TRACE(Joined(args));
-        EXPECT_EXIT(Parse(args), testing::ExitedWithCode(1),
-                    "^Usage: springs \\[-bpp N\\] \\[-hw\\] \\[-flip\\] \\[-fast\\] "
-                    "\\[-fullscreen\\] \\[numsprites\\]\n$");
+        EXPECT_EXIT(Parse(args), testing::ExitedWithCode(1), "^" + line + "\n$");
     }
+}
+
+// The manual page quotes the usage line as the program prints it, with roff's \- for each -.
+TEST(ReadOptions, TheManualPageQuotesTheUsageLine)
+{
+    std::ifstream page(SPRINGS_MANUAL_PAGE);
+    ASSERT_TRUE(page) << SPRINGS_MANUAL_PAGE;
+    std::string quoted;
+    for (std::string text; std::getline(page, text);)
+        if (text.rfind("Usage: ", 0) == 0)
+            quoted = text;
+    for (size_t at; (at = quoted.find("\\-")) != std::string::npos;)
+        quoted.erase(at, 1);
+    EXPECT_EQ(quoted, std::string("Usage: springs ") + kUsageOptions);
 }
 
 // "-fast" sees only the options to its right, and those to its left change what it chose.

@@ -8,6 +8,7 @@ set -u
 program=$1
 icon=$2
 case_name=$3
+sources=$(cd "$(dirname "$0")/../.." && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -96,7 +97,10 @@ expect_message() {  # REGEX
   [ "$(tail -c 1 err.txt | od -An -c | tr -d ' ')" = '\n' ] || fail "message has no line break"
 }
 
-usage="Usage: $program \[-bpp N\] \[-hw\] \[-flip\] \[-fast\] \[-fullscreen\] \[numsprites\]"
+# The usage line as a pattern, from the one place it is written (src/app/app.h).
+options=$(sed -n 's/^constexpr char kUsageOptions\[\] = "\(.*\)";$/\1/p' "$sources/src/app/app.h")
+[ -n "$options" ] || { echo "FAIL: no kUsageOptions in src/app/app.h"; exit 1; }
+usage="Usage: $program $(printf '%s' "$options" | sed 's/[][\.*^$+?(){}|]/\\&/g')"
 
 case $case_name in
 default)

@@ -1,14 +1,15 @@
 // Reading the lattice back from a screenshot.
 #include "picture.h"
 
+#include "spring_grid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
 namespace {
 
-constexpr int kGridSide = 7;
-constexpr double kSpacing = 40;         // pixels between neighbouring bodies at the start
+constexpr double kSpacing = kNodeSpacing;  // pixels between neighbouring bodies at the start
 constexpr double kSpacingSlack = 2;     // what the first frames' small forces can change
 constexpr int kBallMin = 26;            // the sample sprite's ball is 29 pixels across
 constexpr int kBallMax = 31;
@@ -121,8 +122,8 @@ std::string LatticeFaults(const Picture &picture)
         faults << "only " << black << " of " << w * h << " pixels are black\n";
 
     std::vector<Blob> blobs = SpriteBlobs(picture);
-    if (blobs.size() != kGridSide * kGridSide) {
-        faults << blobs.size() << " separate sprites, not 49\n";
+    if (blobs.size() != kNodeCount) {
+        faults << blobs.size() << " separate sprites, not " << kNodeCount << "\n";
         return faults.str();
     }
     for (const Blob &b : blobs) {

@@ -1,5 +1,6 @@
 // What the browser tests read from the program's canvas: the same judgement of a picture as
 // the X tests make of a window's screenshot (tests/e2e/picture.cpp).
+import { readFileSync } from 'node:fs';
 
 // Reads the canvas's pixels back. Returns { width, height, rgb, translucent }, rgb holding
 // 0xRRGGBB per pixel, row by row, and translucent the number of pixels that are not wholly
@@ -34,8 +35,11 @@ export function shadeOf(p) {
   return Shade.sprite;                                   // a body
 }
 
-const kGridSide = 7;
-const kSpacing = 40;        // pixels between neighbouring bodies at the start
+// The lattice's side and spacing, from the one place the program's sources declare them.
+const gridHeader = readFileSync(new URL('../../src/sim/spring_grid.h', import.meta.url), 'utf8');
+const declared = (name) => Number(new RegExp(`^constexpr int ${name} = (\\d+);`, 'm').exec(gridHeader)[1]);
+const kGridSide = declared('kGridSide');
+const kSpacing = declared('kNodeSpacing'); // pixels between neighbouring bodies at the start
 const kSpacingSlack = 2;    // what the first frames' small forces can change
 const kBallMin = 26;        // the sample sprite's ball is 29 pixels across
 const kBallMax = 31;
@@ -105,7 +109,7 @@ export function shadeNear(picture, x, y, shade) {
   return false;
 }
 
-// Checks the first frames of a run: the 7 x 7 lattice, still square, with white springs
+// Checks the first frames of a run: the lattice (7 x 7), still square, with white springs
 // between the bodies, the diagonals alternating, the sprites' corners transparent and nothing
 // but black around it. Returns every fault found, one a line, or an empty string.
 export function latticeFaults(picture) {
@@ -123,7 +127,7 @@ export function latticeFaults(picture) {
 
   const blobs = spriteBlobs(picture);
   if (blobs.length !== kGridSide * kGridSide) {
-    faults.push(`${blobs.length} separate sprites, not 49`);
+    faults.push(`${blobs.length} separate sprites, not ${kGridSide * kGridSide}`);
     return faults.join('\n');
   }
   for (const b of blobs) {
