@@ -127,7 +127,7 @@ int CountWhitePixels(const SDL_Surface *surface)
     for (int y = 0; y < surface->h; ++y) {
         const Uint8 *row = static_cast<const Uint8 *>(surface->pixels) + y * surface->pitch;
         for (int x = 0; x < surface->w; ++x)
-            count += row[x * bpp] == 0xFF;
+            count += row[x * bpp] != 0;
     }
     return count;
 }

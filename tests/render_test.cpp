@@ -77,7 +77,27 @@ bool GuardIntact(const GuardedSurface &g)
     return true;
 }
 
-// The pixels set to all ones; fails the test on a pixel that is partly written.
+// A pixel's value as SDL reads a pixel of bpp bytes.
+Uint32 PixelValue(const Uint8 *p, int bpp)
+{
+    if (bpp == 1)
+        return p[0];
+    if (bpp == 2) {
+        Uint16 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    if (bpp == 3)
+        return SDL_BYTEORDER == SDL_LIL_ENDIAN ? p[0] | p[1] << 8 | p[2] << 16
+                                               : p[2] | p[1] << 8 | p[0] << 16;
+    Uint32 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The pixels that hold the springs' pixel at the surface's depth; fails the test on a pixel
+// that holds anything else but 0, such as a pixel partly written, or written by a path that
+// has a value of its own.
 Points LitPixels(const GuardedSurface &g)
 {
     Points lit;
@@ -85,14 +105,11 @@ Points LitPixels(const GuardedSurface &g)
     const Uint8 *pixels = static_cast<const Uint8 *>(g.surface->pixels);
     for (int y = 0; y < g.surface->h; ++y)
         for (int x = 0; x < g.surface->w; ++x) {
-            const Uint8 *p = pixels + y * g.surface->pitch + x * bpp;
-            int ones = 0;
-            for (int b = 0; b < bpp; ++b)
-                ones += p[b] == 0xFF;
-            if (ones == bpp)
+            const Uint32 value = PixelValue(pixels + y * g.surface->pitch + x * bpp, bpp);
+            if (value == SpringPixel(bpp))
                 lit.insert({x, y});
             else
-                EXPECT_EQ(ones, 0) << "pixel (" << x << ", " << y << ") partly written";
+                EXPECT_EQ(value, 0u) << "pixel (" << x << ", " << y << ")";
         }
     return lit;
 }
@@ -166,6 +183,15 @@ TEST_P(EveryDepth, LinesPlotTheirExactPixels)
         EXPECT_TRUE(GuardIntact(g));
         FreeGuarded(g);
     }
+}
+
+// The springs' pixel is all ones at every depth.
+TEST(SpringPixel, IsAllOnesAtEveryDepth)
+{
+    EXPECT_EQ(SpringPixel(1), 0xFFu);
+    EXPECT_EQ(SpringPixel(2), 0xFFFFu);
+    EXPECT_EQ(SpringPixel(3), 0xFFFFFFu);
+    EXPECT_EQ(SpringPixel(4), 0xFFFFFFFFu);
 }
 
 TEST_P(EveryDepth, PlotPixelSetsAllBytesOfOnePixel)

@@ -1,4 +1,7 @@
-// Single-pixel white lines written straight into a surface's pixel memory.
+// Single-pixel spring lines written straight into a surface's pixel memory.
+// Verbs: Draw takes a caller's lines, Plot steps the analyser over pixels known to be on the
+// surface, Fill writes one row's run of side-by-side pixels and Put one pixel; only Fill and Put
+// write, and what they write is SpringPixel.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,20 +17,23 @@ constexpr int kFracBits = 16;
 constexpr int64_t kFracUnit = int64_t{1} << kFracBits;
 constexpr int64_t kHalfPixel = kFracUnit / 2;
 
-// All ones at one pixel of Bpp bytes.
+// The springs' pixel at one pixel of Bpp bytes, stored as SDL stores a pixel of that size.
 template <int Bpp>
-inline void PutWhite(Uint8 *p)
+inline void PutPixel(Uint8 *p)
 {
+    constexpr Uint32 pixel = SpringPixel(Bpp);
     if constexpr (Bpp == 1) {
-        *p = 0xFF;
+        *p = static_cast<Uint8>(pixel);
     } else if constexpr (Bpp == 2) {
-        const Uint16 white = 0xFFFF;
-        std::memcpy(p, &white, sizeof white);
+        const Uint16 value = static_cast<Uint16>(pixel);
+        std::memcpy(p, &value, sizeof value);
     } else if constexpr (Bpp == 3) {
-        p[0] = p[1] = p[2] = 0xFF;
+        const int low = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0 : 2;
+        p[low] = static_cast<Uint8>(pixel);
+        p[1] = static_cast<Uint8>(pixel >> 8);
+        p[2 - low] = static_cast<Uint8>(pixel >> 16);
     } else {
-        const Uint32 white = 0xFFFFFFFF;
-        std::memcpy(p, &white, sizeof white);
+        std::memcpy(p, &pixel, sizeof pixel);
     }
 }
 
@@ -38,7 +44,7 @@ inline void PlotSteps(Uint8 *p, ptrdiff_t major_step, ptrdiff_t minor_unit, int6
                       int64_t acc_step, int64_t n)
 {
     for (; n > 0; --n, p += major_step, acc += acc_step)
-        PutWhite<Bpp>(p + static_cast<ptrdiff_t>(acc >> kFracBits) * minor_unit);
+        PutPixel<Bpp>(p + static_cast<ptrdiff_t>(acc >> kFracBits) * minor_unit);
 }
 
 // The pixels of a steep or a shallow line, count steps (at least 1) of PlotSteps from first
@@ -52,7 +58,7 @@ inline void PlotSteps(Uint8 *p, ptrdiff_t major_step, ptrdiff_t minor_unit, int6
 // almost every line, which the processor cannot foresee, and each such misprediction costs as
 // much as a dozen pixels.
 template <int Bpp>
-inline void RunPixels(Uint8 *first, ptrdiff_t major_step, ptrdiff_t minor_unit, int64_t acc,
+inline void PlotRun(Uint8 *first, ptrdiff_t major_step, ptrdiff_t minor_unit, int64_t acc,
                       int64_t acc_step, int64_t count)
 {
     if (count < 8) {
@@ -69,34 +75,45 @@ inline void RunPixels(Uint8 *first, ptrdiff_t major_step, ptrdiff_t minor_unit, 
     PlotSteps<Bpp>(last_first, major_step, minor_unit, last_acc, acc_step, 8);
 }
 
-// Sets n bytes from p on to 0xFF, which is white at every depth. A few stores of 16, 8, 4, 2
-// or 1 bytes, the last of each size overlapping the one before it, rather than a call.
-inline void FillWhite(Uint8 *p, size_t n)
+// The springs' pixel at count side-by-side pixels of Bpp bytes from p on. Where its bytes are
+// all the same, as all ones are, a few stores of 16, 8, 4, 2 or 1 bytes, the last of each size
+// overlapping the one before it, rather than a call.
+template <int Bpp>
+inline void FillRun(Uint8 *p, size_t count)
 {
-    const uint64_t ones = ~uint64_t{0};
+    constexpr Uint32 pixel = SpringPixel(Bpp);
+    constexpr Uint8 byte = static_cast<Uint8>(pixel);
+    constexpr bool same_bytes = pixel == Uint32{0x01010101} * byte >> (8 * (4 - Bpp));
+    if constexpr (!same_bytes) {
+        for (; count > 0; --count, p += Bpp)
+            PutPixel<Bpp>(p);
+        return;
+    }
+    const size_t n = count * Bpp;
+    const uint64_t bytes = 0x0101010101010101u * byte;
     if (n >= 16) {
         Uint8 *const last = p + n - 16;
         for (; p < last; p += 16) {
-            std::memcpy(p, &ones, 8);
-            std::memcpy(p + 8, &ones, 8);
+            std::memcpy(p, &bytes, 8);
+            std::memcpy(p + 8, &bytes, 8);
         }
-        std::memcpy(last, &ones, 8);
-        std::memcpy(last + 8, &ones, 8);
+        std::memcpy(last, &bytes, 8);
+        std::memcpy(last + 8, &bytes, 8);
     } else if (n >= 8) {
-        std::memcpy(p, &ones, 8);
-        std::memcpy(p + n - 8, &ones, 8);
+        std::memcpy(p, &bytes, 8);
+        std::memcpy(p + n - 8, &bytes, 8);
     } else if (n >= 4) {
-        std::memcpy(p, &ones, 4);
-        std::memcpy(p + n - 4, &ones, 4);
+        std::memcpy(p, &bytes, 4);
+        std::memcpy(p + n - 4, &bytes, 4);
     } else if (n >= 2) {
-        std::memcpy(p, &ones, 2);
-        std::memcpy(p + n - 2, &ones, 2);
+        std::memcpy(p, &bytes, 2);
+        std::memcpy(p + n - 2, &bytes, 2);
     } else {
-        *p = 0xFF;
+        *p = byte;
     }
 }
 
-// The pixels of a flat shallow line, as RunPixels plots them with a minor unit of pitch bytes
+// The pixels of a flat shallow line, as PlotRun plots them with a minor unit of pitch bytes
 // and a major step of one pixel of bpp bytes, but one row's span at a time: a shallow line's
 // pixels in one row are side by side in memory. |acc_step| < kFracUnit.
 //
@@ -107,12 +124,12 @@ inline void FillWhite(Uint8 *p, size_t n)
 // is taken in double, by a reciprocal worked out once per line, and corrected to the exact
 // floor: num is below 2^48, so the product is off by far less than one step, and can only
 // fall short of a quotient that is a whole number.
-void FillSpans(Uint8 *first, ptrdiff_t pitch, int bpp, int64_t acc, int64_t acc_step,
-               int64_t count)
+template <int Bpp>
+void FillSpans(Uint8 *first, ptrdiff_t pitch, int64_t acc, int64_t acc_step, int64_t count)
 {
     Uint8 *row = first + static_cast<ptrdiff_t>(acc >> kFracBits) * pitch;
     if (acc_step == 0) {
-        FillWhite(row, static_cast<size_t>(count) * bpp);
+        FillRun<Bpp>(row, static_cast<size_t>(count));
         return;
     }
     const int64_t frac = acc & (kFracUnit - 1);
@@ -124,7 +141,7 @@ void FillSpans(Uint8 *first, ptrdiff_t pitch, int bpp, int64_t acc, int64_t acc_
         int64_t end = static_cast<int64_t>(static_cast<double>(num) * reciprocal);
         end += (end + 1) * slope <= num;
         end = end + 1 < count ? end + 1 : count;  // the first step of the next row
-        FillWhite(row + k * bpp, static_cast<size_t>(end - k) * bpp);
+        FillRun<Bpp>(row + k * Bpp, static_cast<size_t>(end - k));
         k = end;
     }
 }
@@ -204,7 +221,7 @@ inline void PlotLine(Uint8 *pixels, ptrdiff_t pitch, int64_t w, int64_t h, int64
                  !ClipSteps(acc_start, acc_step, 0, (steep ? w : h) * kFracUnit - 1, &lo, &hi)))
         return;
 
-    // Every pixel is white, so a line's pixels may be plotted in any order: a backward line is
+    // Every pixel is the same, so a line's pixels may be plotted in any order: a backward line is
     // plotted forward from its last pixel, with its accumulator stepped back.
     const int64_t count = hi - lo + 1;
     int64_t major_first = major_start + lo * direction;
@@ -221,16 +238,16 @@ inline void PlotLine(Uint8 *pixels, ptrdiff_t pitch, int64_t w, int64_t h, int64
         // >> 16: one accumulator, with the row's offset in its integer part, moves both row and
         // column. k * pitch lies within the surface's bytes, fewer than 2^47 (a 16-bit pitch
         // times an int's count of rows), so the sum stays within 64 bits.
-        RunPixels<1>(pixels + major_first * pitch, 0, 1, acc, forward_step + pitch * kFracUnit,
+        PlotRun<1>(pixels + major_first * pitch, 0, 1, acc, forward_step + pitch * kFracUnit,
                      count);
     } else if (steep) {
-        RunPixels<Bpp>(pixels + major_first * pitch, pitch, Bpp, acc, forward_step, count);
+        PlotRun<Bpp>(pixels + major_first * pitch, pitch, Bpp, acc, forward_step, count);
     } else if (4 * Abs(slope) <= kFracUnit) {
         // A flat line's rows hold spans of four pixels or more: filling each span at once costs
         // less than plotting its pixels.
-        FillSpans(pixels + major_first * Bpp, pitch, Bpp, acc, forward_step, count);
+        FillSpans<Bpp>(pixels + major_first * Bpp, pitch, acc, forward_step, count);
     } else {
-        RunPixels<Bpp>(pixels + major_first * Bpp, Bpp, pitch, acc, forward_step, count);
+        PlotRun<Bpp>(pixels + major_first * Bpp, Bpp, pitch, acc, forward_step, count);
     }
 }
 
@@ -275,10 +292,10 @@ void PlotPixel(SDL_Surface *surface, int x, int y)
     Uint8 *p = static_cast<Uint8 *>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch +
                static_cast<ptrdiff_t>(x) * bpp;
     switch (bpp) {
-    case 1: PutWhite<1>(p); break;
-    case 2: PutWhite<2>(p); break;
-    case 3: PutWhite<3>(p); break;
-    case 4: PutWhite<4>(p); break;
+    case 1: PutPixel<1>(p); break;
+    case 2: PutPixel<2>(p); break;
+    case 3: PutPixel<3>(p); break;
+    case 4: PutPixel<4>(p); break;
     default: break;
     }
 }
