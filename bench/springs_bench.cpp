@@ -44,14 +44,11 @@ double Fastest(const std::vector<double> &times)
     return *std::min_element(times.begin(), times.end());
 }
 
-void ResetLattice()
+// The lattice as the program starts it, with every body simulated.
+void StartRun()
 {
     numsprites = kNodeCount;
-    BuildSpringGrid(kScreenWidth, kScreenHeight);
-    read_slot = 0;
-    write_slot = 1;
-    gravity_x = 0;
-    gravity_y = 0;
+    ResetLattice(kScreenWidth, kScreenHeight);
 }
 
 void SetGravityForStep(int step)
@@ -69,7 +66,7 @@ void PrepareStepOfRun(benchmark::State &state, int *step)
 {
     if (*step == kRunLength) {
         state.PauseTiming();
-        ResetLattice();
+        StartRun();
         *step = 0;
         state.ResumeTiming();
     }
@@ -78,7 +75,7 @@ void PrepareStepOfRun(benchmark::State &state, int *step)
 
 void StepToSnapshot()
 {
-    ResetLattice();
+    StartRun();
     for (int step = 0; step < kSnapshotStep; ++step) {
         SetGravityForStep(step);
         StepSprings(kScreenWidth, kScreenHeight, kSampleHalfSize, kSampleHalfSize);
@@ -134,7 +131,7 @@ int CountWhitePixels(const SDL_Surface *surface)
 
 void BM_StepSprings(benchmark::State &state)
 {
-    ResetLattice();
+    StartRun();
     int step = 0;
     for (auto _ : state) {
         PrepareStepOfRun(state, &step);
@@ -150,7 +147,7 @@ void BM_StepSpringsAs(benchmark::State &state, const StepForm *form)
         state.SkipWithError("form not available");
         return;
     }
-    ResetLattice();
+    StartRun();
     int step = 0;
     for (auto _ : state) {
         PrepareStepOfRun(state, &step);
@@ -309,7 +306,7 @@ void BM_AdvanceFrame(benchmark::State &state)
     SDL_Surface *screen = OpenDummyScreen(state);
     if (!screen)
         return;
-    ResetLattice();
+    StartRun();
     int step = 0;
     for (auto _ : state) {
         PrepareStepOfRun(state, &step);
