@@ -52,9 +52,8 @@ SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request);
 const char *RefuseVideoMode(const VideoRequest &request, int desktop_w, int desktop_h,
                             bool whole_bytes_only);
 
-// What the usage line lists after the program's name: "Usage: %s " and these, then a line
-// break. It leaves out -width and -height. Written here alone: the tests and the manual page are
-// held to it.
+// The usage line is "Usage: ", the program's name, a blank, these and a line break (it leaves
+// out -width and -height). Written here alone: the tests and the manual page are held to it.
 constexpr char kUsageOptions[] = "[-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]";
 
 // Applies every argument, read from the last to the first, to request and numsprites. Called

@@ -73,11 +73,8 @@ SDL_Surface *StartUp(int argc, char **argv)
         printf("Sprite is in system memory\n");
 
     // A trial blit lets SDL settle how it blits the sprite (hardware, RLE) before the report.
-    SDL_Rect trial;
-    trial.x = 0;
-    trial.y = 0;
-    trial.w = static_cast<Uint16>(sprite_image->w);
-    trial.h = static_cast<Uint16>(sprite_image->h);
+    SDL_Rect trial = {0, 0, static_cast<Uint16>(sprite_image->w),
+                      static_cast<Uint16>(sprite_image->h)};
     SDL_BlitSurface(sprite_image, nullptr, screen, &trial);
     SDL_FillRect(screen, &trial, background);
     if (sprite_image->flags & SDL_HWACCEL)

@@ -17,24 +17,14 @@ constexpr int kFracBits = 16;
 constexpr int64_t kFracUnit = int64_t{1} << kFracBits;
 constexpr int64_t kHalfPixel = kFracUnit / 2;
 
-// The springs' pixel at one pixel of Bpp bytes, stored as SDL stores a pixel of that size.
+// The springs' pixel at one pixel of Bpp bytes: the value's low Bpp bytes in the machine's
+// order, as SDL stores a pixel of that size.
 template <int Bpp>
 inline void PutPixel(Uint8 *p)
 {
-    constexpr Uint32 pixel = SpringPixel(Bpp);
-    if constexpr (Bpp == 1) {
-        *p = static_cast<Uint8>(pixel);
-    } else if constexpr (Bpp == 2) {
-        const Uint16 value = static_cast<Uint16>(pixel);
-        std::memcpy(p, &value, sizeof value);
-    } else if constexpr (Bpp == 3) {
-        const int low = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0 : 2;
-        p[low] = static_cast<Uint8>(pixel);
-        p[1] = static_cast<Uint8>(pixel >> 8);
-        p[2 - low] = static_cast<Uint8>(pixel >> 16);
-    } else {
-        std::memcpy(p, &pixel, sizeof pixel);
-    }
+    static constexpr Uint32 pixel = SpringPixel(Bpp);
+    const int skip = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 4 - Bpp : 0;
+    std::memcpy(p, reinterpret_cast<const Uint8 *>(&pixel) + skip, Bpp);
 }
 
 // The analyser's pixel loop, n steps from p and acc on: a step's pixel is p plus the whole

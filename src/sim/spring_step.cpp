@@ -141,19 +141,12 @@ void StepScalar(const MoveSettings &m)
     }
 }
 
-#if defined(SPRINGS_STEP_AVX)
-bool ProcessorHasAvx()
-{
-    return __builtin_cpu_supports("avx");
-}
-#endif
-
 }  // namespace
 
 // A new form is a wide type in wide_double.h and a row here.
 const StepForm kStepForms[] = {
 #if defined(SPRINGS_STEP_AVX)
-    {"avx", StepAvx, ProcessorHasAvx},  // 4 lanes
+    {"avx", StepAvx, [] { return __builtin_cpu_supports("avx") != 0; }},  // 4 lanes
 #endif
 #if defined(SPRINGS_WIDE_SSE2)
     {"sse2", StepWide<Sse2Doubles>, nullptr},  // 2 lanes

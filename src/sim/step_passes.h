@@ -1,7 +1,8 @@
 // step_passes.h: the vector form of the step, written once over a wide double W (wide_double.h)
 // and compiled once per instruction set by the file that includes it: spring_step.cpp for the
-// baseline processor (SSE2, or SIMD128 on the web), spring_step_avx.cpp with AVX enabled. StepWide<W> does exactly the scalar form's operations (spring_step.cpp), in another
-// order across springs and bodies but never within one body.
+// baseline processor (SSE2, or SIMD128 on the web), spring_step_avx.cpp with AVX enabled.
+// StepWide<W> does exactly the scalar form's operations (spring_step.cpp), in another order
+// across springs and bodies but never within one body.
 //
 // The force sums take one body a lane: its springs in slot order, so that its sums chain
 // exactly as in SumForces, and its move is MoveBody's. Everything before the sums depends on
@@ -54,9 +55,9 @@ constexpr size_t kVectorBytes = kWidestLanes * sizeof(double);
 // Bodies per lane table: the node table rounded up to whole groups.
 constexpr int kBodyLanes = (kNodeCount + kWidestLanes - 1) / kWidestLanes * kWidestLanes;
 constexpr int kSlotLanes = kMaxSprings * kBodyLanes;
-// At most one entry per slot of a simulated body: a whole number of groups.
-constexpr int kMaxEntries = kNodeCount * kMaxSprings;
-static_assert(kMaxEntries % kWidestLanes == 0, "entries are taken a whole group at a time");
+// At most one entry per slot of a simulated body, rounded up to a whole number of groups.
+constexpr int kMaxEntries =
+    (kNodeCount * kMaxSprings + kWidestLanes - 1) / kWidestLanes * kWidestLanes;
 // The pulls are (x, y) pairs: entry k's near end's at pair k, its far end's at pair
 // kFarPairs + k, and after them a pair of +0 for every slot that is not a simulated body's
 // spring (+0 leaves any integer sum as it is).
