@@ -171,7 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         SDL_SetColorKey(sprite, SDL_SRCCOLORKEY | ((sprite_flags & 2) ? SDL_RLEACCEL : 0), 0);
     sprite_image = sprite;
     // Exactly one entry per simulated body, as the program allocates it.
-    if (SetUpLattice(same_request ? screen->w : request_w, same_request ? screen->h : request_h) < 0)
+    const int lattice_w = same_request ? screen->w : request_w;
+    const int lattice_h = same_request ? screen->h : request_h;
+    if (SetUpLattice(lattice_w, lattice_h) < 0)
         Fail("SetUpLattice", "");
     const int count = SimulatedNodeCount();
     gravity_x = 0;

@@ -77,7 +77,8 @@ TEST(ReadOptions, ArgumentsAndTheRequestTheyGive)
         {{"-bpp", "16"}, 640, 480, 16, 0, kNodeCount},
         {{"-bpp", "300"}, 640, 480, 44, 0, kNodeCount},
         {{"-bpp", "-1"}, 640, 480, 255, 0, kNodeCount},
-        {{"-bpp", "16", "-bpp", "24"}, 640, 480, 16, 0, kNodeCount},  // read right to left: leftmost wins
+        // Read right to left: the leftmost wins.
+        {{"-bpp", "16", "-bpp", "24"}, 640, 480, 16, 0, kNodeCount},
         {{"-width", "-5"}, -5, 480, 8, kAny, kNodeCount},
         {{"-height", "abc"}, 640, 0, 8, kAny, kNodeCount},
         {{"-width", " +12px"}, 12, 480, 8, kAny, kNodeCount},

@@ -494,7 +494,8 @@ TEST(StepSprings, VectorFormsMatchTheScalarForm)
                 RestoreLattice(before);
                 StepSpringsAs(*form, screen_w, screen_h, half, half);
                 const std::string difference = FirstDifference(expected, SaveLattice());
-                ASSERT_EQ(difference, "") << form->name << " form, run " << run << ", step " << step;
+                ASSERT_EQ(difference, "")
+                    << form->name << " form, run " << run << ", step " << step;
             }
             RestoreLattice(expected);
         }

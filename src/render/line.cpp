@@ -49,7 +49,7 @@ inline void PlotSteps(Uint8 *p, ptrdiff_t major_step, ptrdiff_t minor_unit, int6
 // much as a dozen pixels.
 template <int Bpp>
 inline void PlotRun(Uint8 *first, ptrdiff_t major_step, ptrdiff_t minor_unit, int64_t acc,
-                      int64_t acc_step, int64_t count)
+                    int64_t acc_step, int64_t count)
 {
     if (count < 8) {
         PlotSteps<Bpp>(first, major_step, minor_unit, acc, acc_step, count);
@@ -104,7 +104,7 @@ inline void FillRun(Uint8 *p, size_t count)
 }
 
 // The pixels of a flat shallow line, as PlotRun plots them with a minor unit of pitch bytes
-// and a major step of one pixel of bpp bytes, but one row's span at a time: a shallow line's
+// and a major step of one pixel of Bpp bytes, but one row's span at a time: a shallow line's
 // pixels in one row are side by side in memory. |acc_step| < kFracUnit.
 //
 // Step k is in the accumulator's row m while acc + k * acc_step stays on m's side of the next
@@ -229,7 +229,7 @@ inline void PlotLine(Uint8 *pixels, ptrdiff_t pitch, int64_t w, int64_t h, int64
         // column. k * pitch lies within the surface's bytes, fewer than 2^47 (a 16-bit pitch
         // times an int's count of rows), so the sum stays within 64 bits.
         PlotRun<1>(pixels + major_first * pitch, 0, 1, acc, forward_step + pitch * kFracUnit,
-                     count);
+                   count);
     } else if (steep) {
         PlotRun<Bpp>(pixels + major_first * pitch, pitch, Bpp, acc, forward_step, count);
     } else if (4 * Abs(slope) <= kFracUnit) {

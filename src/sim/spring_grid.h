@@ -44,8 +44,8 @@ struct SpringNode {
     float rest_length[kMaxSprings];     // rest length of the spring to neighbor[t], pixels
 };
 
-// The lattice, row by row: row r, column c is node kGridSide * r + c. Lives for the whole run; laid out
-// by BuildSpringGrid, moved by StepSprings.
+// The lattice, row by row: row r, column c is node kGridSide * r + c. Lives for the whole run;
+// laid out by BuildSpringGrid, moved by StepSprings.
 extern SpringNode spring_nodes[kNodeCount];
 
 // Slot indices, always one 0 and the other 1; swapped by StepSprings after every step.
@@ -84,8 +84,8 @@ inline int TruncateToInt(double value)
 #endif
 }
 
-// Lays out all kNodeCount nodes for a window of width x height and joins them. Called once at start-up
-// with the requested window size. Leaves the slots and the gravity settings alone.
+// Lays out all kNodeCount nodes for a window of width x height and joins them. Called once at
+// start-up with the requested window size. Leaves the slots and the gravity settings alone.
 void BuildSpringGrid(int width, int height);
 
 // The lattice as a run starts it: laid out for width x height (BuildSpringGrid), its positions

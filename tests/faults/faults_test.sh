@@ -12,7 +12,8 @@ icon=$2
 shim=$3
 limit=20  # seconds any case may take to end
 # Every body's rectangle, from the lattice's side where the sources declare it.
-side=$(sed -n 's/^constexpr int kGridSide = \([0-9]*\);.*$/\1/p' "$(dirname "$0")/../../src/sim/spring_grid.h")
+side=$(sed -n 's/^constexpr int kGridSide = \([0-9]*\);.*$/\1/p' \
+  "$(dirname "$0")/../../src/sim/spring_grid.h")
 [ -n "$side" ] || { echo "no kGridSide in src/sim/spring_grid.h" >&2; exit 1; }
 
 work=$(mktemp -d)

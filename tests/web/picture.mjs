@@ -37,7 +37,8 @@ export function shadeOf(p) {
 
 // The lattice's side and spacing, from the one place the program's sources declare them.
 const gridHeader = readFileSync(new URL('../../src/sim/spring_grid.h', import.meta.url), 'utf8');
-const declared = (name) => Number(new RegExp(`^constexpr int ${name} = (\\d+);`, 'm').exec(gridHeader)[1]);
+const declared = (name) =>
+  Number(new RegExp(`^constexpr int ${name} = (\\d+);`, 'm').exec(gridHeader)[1]);
 const kGridSide = declared('kGridSide');
 const kSpacing = declared('kNodeSpacing'); // pixels between neighbouring bodies at the start
 const kSpacingSlack = 2;    // what the first frames' small forces can change
