@@ -137,17 +137,18 @@ export function latticeFaults(picture) {
       faults.push(`a sprite covers ${bw} x ${bh} at ${b.minX},${b.minY}`);
   }
 
-  // Row by row from the top, each row from the left: node 7r + c.
+  // Row by row from the top, each row from the left: node kGridSide * r + c.
   blobs.sort((a, b) => a.centreY - b.centreY);
   const rows = [];
   for (let r = 0; r < kGridSide; ++r)
     rows.push(blobs.slice(kGridSide * r, kGridSide * (r + 1)).sort((a, b) => a.centreX - b.centreX));
   const node = (r, c) => rows[r][c];
 
-  // The grid is centred as if it were 280 pixels wide, 20 pixels left of the canvas's centre.
+  // The grid is centred as if it spanned one spacing more (280 pixels for 7 x 7), which puts it
+  // half a spacing left of the canvas's centre.
   const meanX = blobs.reduce((sum, b) => sum + b.centreX, 0) / blobs.length;
-  if (Math.abs(meanX - (w / 2 - 20)) > 3)
-    faults.push(`the lattice is centred at x ${meanX}, not ${w / 2 - 20}`);
+  if (Math.abs(meanX - (w / 2 - kSpacing / 2)) > 3)
+    faults.push(`the lattice is centred at x ${meanX}, not ${w / 2 - kSpacing / 2}`);
 
   for (let r = 0; r < kGridSide; ++r)
     for (let c = 0; c < kGridSide; ++c) {
