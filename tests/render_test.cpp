@@ -440,9 +440,18 @@ TEST(DrawSprings, DrawsEveryStraightSpringAndTheEvenDiagonalOfEachCell)
                 ++diagonals;
             }
         }
-    // 84 and 36 for 7 x 7.
-    EXPECT_EQ(straight, 2 * kGridSide * (kGridSide - 1));
-    EXPECT_EQ(diagonals, (kGridSide - 1) * (kGridSide - 1));
+    // Those are all the springs the lattice has (84 straight and 72 diagonal for 7 x 7): each
+    // cell has two diagonals.
+    int listed_straight = 0, listed_diagonal = 0;
+    for (int i = 0; i < kNodeCount; ++i)
+        for (int t = 0; t < kMaxSprings && spring_nodes[i].neighbor[t]; ++t) {
+            const int j = static_cast<int>(spring_nodes[i].neighbor[t] - spring_nodes);
+            const bool diagonal = j / kGridSide != i / kGridSide && j % kGridSide != i % kGridSide;
+            if (j > i)
+                ++(diagonal ? listed_diagonal : listed_straight);
+        }
+    EXPECT_EQ(listed_straight, straight);
+    EXPECT_EQ(listed_diagonal, 2 * diagonals);
     FreeFrame(f);
 }
 
