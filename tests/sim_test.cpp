@@ -430,13 +430,19 @@ void Disturb(std::mt19937 &random)
     gravity_y = pick(random) % 21 - 10;
 }
 
+// The scalar form, the reference: the last of the table.
+const StepForm &ScalarForm()
+{
+    return kStepForms[kStepFormCount - 1];
+}
+
 // The vector forms this build and this processor have, which the tests below hold to the
 // scalar form: every form of the table but the scalar one.
 std::vector<const StepForm *> AvailableVectorForms()
 {
     std::vector<const StepForm *> out;
     for (int k = 0; k < kStepFormCount; ++k)
-        if (&kStepForms[k] != &ScalarStepForm() && StepFormAvailable(kStepForms[k]))
+        if (&kStepForms[k] != &ScalarForm() && StepFormAvailable(kStepForms[k]))
             out.push_back(&kStepForms[k]);
     return out;
 }
@@ -458,7 +464,7 @@ TEST(StepSprings, EveryVectorUnitHasItsForm)
         names += std::string(" ") + form->name;
     std::printf("vector forms held to the scalar form:%s\n",
                 names.empty() ? " none" : names.c_str());
-    EXPECT_STREQ(ScalarStepForm().name, "scalar");
+    EXPECT_STREQ(ScalarForm().name, "scalar");
 #if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
     EXPECT_TRUE(HasForm("sse2"));
     if (__builtin_cpu_supports("avx")) {
@@ -488,7 +494,7 @@ TEST(StepSprings, VectorFormsMatchTheScalarForm)
                 gravity_y = pick(random) % 21 - 10;
             }
             const Lattice before = SaveLattice();
-            StepSpringsAs(ScalarStepForm(), screen_w, screen_h, half, half);
+            StepSpringsAs(ScalarForm(), screen_w, screen_h, half, half);
             const Lattice expected = SaveLattice();
             for (const StepForm *form : forms) {
                 RestoreLattice(before);
@@ -529,7 +535,7 @@ TEST(StepSprings, VectorFormsFollowChangesBetweenSteps)
         for (const Change &change : changes) {
             change.apply();
             const Lattice before = SaveLattice();
-            StepSpringsAs(ScalarStepForm(), 640, 480, 16, 16);
+            StepSpringsAs(ScalarForm(), 640, 480, 16, 16);
             const Lattice expected = SaveLattice();
             RestoreLattice(before);
             StepSpringsAs(*form, 640, 480, 16, 16);
@@ -551,7 +557,7 @@ TEST(StepSprings, IsTheFastestAvailableForm)
     const Lattice fast = SaveLattice();
     RestoreLattice(start);
     for (int step = 0; step < 100; ++step)
-        StepSpringsAs(ScalarStepForm(), 640, 480, 16, 16);
+        StepSpringsAs(ScalarForm(), 640, 480, 16, 16);
     EXPECT_EQ(FirstDifference(fast, SaveLattice()), "");
 }
 

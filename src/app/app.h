@@ -81,40 +81,31 @@ int LoadSpriteImage(const char *file);
 // and every other event change nothing.
 void HandleEvent(const SDL_Event &event, SDL_Surface *screen, bool *done);
 
-// Lays out the lattice for width x height (the requested size, which may differ from the
-// screen's) with ResetLattice, and readies what its frames need once the sprite image is loaded:
-// update_rects with an entry per simulated body and the sprite's half sizes. Called once at
-// start-up, after LoadSpriteImage. Returns 0, or -1 after printing "Out of memory!"; the sprite
-// image is left to whoever loaded it.
+// Lays out the lattice for width x height, the requested size (ResetLattice), with what its
+// frames need: update_rects, an entry per simulated body, and the sprite's half sizes. Called
+// once, after LoadSpriteImage. Returns 0, or -1 after printing "Out of memory!".
 int SetUpLattice(int width, int height);
 
-// Start-up once SDL is up: OpenScreen, LoadSpriteImage, SetUpLattice, the report of the video
-// set-up on standard output and the trial blit. Returns the screen, or ends the process with
-// the failure's status.
+// Start-up after SDL_Init: OpenScreen, LoadSpriteImage, SetUpLattice, the start-up report and
+// the trial blit. Returns the screen, or ends the process with the failure's status.
 SDL_Surface *StartUp(int argc, char **argv);
 
-// What the main loop counted, for the frame rate at the end.
-struct LoopTally {
-    Uint32 start_ticks;    // SDL_GetTicks as the loop began
-    unsigned frame_count;  // frames advanced
-};
+// What the main loop counted for the frame rate: its start tick and the frames advanced.
+struct LoopTally { Uint32 start_ticks; unsigned frame_count; };
 
-// The main loop: every pass handles the queued events (HandleEvent), waits during the first
-// kWarmUpMs and advances one frame (AdvanceFrame in the program), until a quit event has been
-// handled; the pass that handles it still advances its frame.
+// The main loop: each pass handles the queued events, waits during the first kWarmUpMs and
+// advances a frame (AdvanceFrame in the program), until a pass has handled a quit event.
 LoopTally RunMainLoop(SDL_Surface *screen, void (*advance)(SDL_Surface *screen));
 
 // Pushes a drawn frame to the display: the whole screen, then the page flip or, without double
 // buffering, the rect_count sprite rectangles of update_rects.
 void PresentFrame(SDL_Surface *screen, int rect_count);
 
-// One frame: clears the screen, steps the lattice, draws springs and sprites, and presents the
-// frame. Called once per pass of the main loop.
+// One frame: clear, step, springs and sprites, present. Called once per pass of the main loop.
 void AdvanceFrame(SDL_Surface *screen);
 
-// Shutdown after the main loop: frees the sprite image and update_rects, then prints the
-// average frame rate of the loop's frames, unless the tick count has not moved on. SDL_Quit is
-// left to the caller.
+// Shutdown: frees the sprite image and update_rects, then prints the loop's frame rate unless
+// the tick count has not moved on. SDL_Quit is left to the caller.
 void ShutDown(const LoopTally &tally);
 
 #endif

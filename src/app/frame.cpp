@@ -61,16 +61,10 @@ SDL_Surface *StartUp(int argc, char **argv)
     const Uint32 background = SDL_MapRGB(screen->format, 0, 0, 0);
 
     printf("Screen is at %d bits per pixel\n", screen->format->BitsPerPixel);
-    if (screen->flags & SDL_HWSURFACE)
-        printf("Screen is in video memory\n");
-    else
-        printf("Screen is in system memory\n");
+    printf("Screen is in %s memory\n", screen->flags & SDL_HWSURFACE ? "video" : "system");
     if (screen->flags & SDL_DOUBLEBUF)
         printf("Screen has double-buffering enabled\n");
-    if (sprite_image->flags & SDL_HWSURFACE)
-        printf("Sprite is in video memory\n");
-    else
-        printf("Sprite is in system memory\n");
+    printf("Sprite is in %s memory\n", sprite_image->flags & SDL_HWSURFACE ? "video" : "system");
 
     // A trial blit lets SDL settle how it blits the sprite (hardware, RLE) before the report.
     SDL_Rect trial = {0, 0, static_cast<Uint16>(sprite_image->w),
@@ -120,7 +114,7 @@ void AdvanceFrame(SDL_Surface *screen)
     PresentFrame(screen, rect_count);
 }
 
-void ShutDown(const LoopTally &tally)
+void ShutDown(const LoopTally &run)
 {
     SDL_FreeSurface(sprite_image);
     sprite_image = nullptr;
@@ -128,7 +122,6 @@ void ShutDown(const LoopTally &tally)
     update_rects = nullptr;
     // No line when the tick count has not moved on; the difference is unsigned 32-bit.
     const Uint32 now = SDL_GetTicks();
-    if (now > tally.start_ticks)
-        printf("%2.2f frames per second\n",
-               tally.frame_count * 1000.0 / (now - tally.start_ticks));
+    if (now > run.start_ticks)
+        printf("%2.2f frames per second\n", run.frame_count * 1000.0 / (now - run.start_ticks));
 }

@@ -1,10 +1,9 @@
 // Single-pixel spring lines written straight into a surface's pixel memory.
-// Verbs: Draw takes a caller's lines, Plot steps the analyser over pixels known to be on the
-// surface, Fill writes one row's run of side-by-side pixels and Put one pixel; only Fill and Put
-// write, and what they write is SpringPixel.
+// Verbs: Draw takes a caller's lines, Plot runs the analyser, Fill writes a row's run, Put a pixel.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "render.h"
 #include "render_internal.h"
@@ -17,8 +16,8 @@ constexpr int kFracBits = 16;
 constexpr int64_t kFracUnit = int64_t{1} << kFracBits;
 constexpr int64_t kHalfPixel = kFracUnit / 2;
 
-// The springs' pixel at one pixel of Bpp bytes: the value's low Bpp bytes in the machine's
-// order, as SDL stores a pixel of that size.
+// The springs' pixel at one pixel of Bpp bytes, as SDL stores a pixel of that size: the value's
+// low Bpp bytes in the machine's order. It and FillRun are the only writes to a surface.
 template <int Bpp>
 inline void PutPixel(Uint8 *p)
 {
@@ -241,53 +240,39 @@ inline void PlotLine(Uint8 *pixels, ptrdiff_t pitch, int64_t w, int64_t h, int64
     }
 }
 
-// The lines of DrawLinesInside at one depth: the depth is known for the whole batch, and no
-// line needs a check.
-template <int Bpp>
-void PlotLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
+// Calls plot with the surface's bytes per pixel, 1 to 4, as a constant (std::integral_constant)
+// that the pixel loops are compiled for; any other depth plots nothing.
+template <class Plot>
+void AtDepth(const SDL_Surface *surface, Plot plot)
 {
-    Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
-    for (int i = 0; i < count; ++i)
-        PlotLine<Bpp, false>(pixels, surface->pitch, surface->w, surface->h, lines[i].x0,
-                             lines[i].y0, lines[i].x1, lines[i].y1);
-}
-
-// One line of DrawLine, clipped or not.
-template <int Bpp>
-void PlotLineAtDepth(SDL_Surface *surface, bool clip, int x0, int y0, int x1, int y1)
-{
-    Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
-    if (clip)
-        PlotLine<Bpp, true>(pixels, surface->pitch, surface->w, surface->h, x0, y0, x1, y1);
-    else
-        PlotLine<Bpp, false>(pixels, surface->pitch, surface->w, surface->h, x0, y0, x1, y1);
+    switch (surface->format->BytesPerPixel) {
+    case 1: plot(std::integral_constant<int, 1>()); break;
+    case 2: plot(std::integral_constant<int, 2>()); break;
+    case 3: plot(std::integral_constant<int, 3>()); break;
+    case 4: plot(std::integral_constant<int, 4>()); break;
+    default: break;
+    }
 }
 
 }  // namespace
 
 void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
 {
-    switch (surface->format->BytesPerPixel) {
-    case 1: PlotLinesInside<1>(surface, lines, count); break;
-    case 2: PlotLinesInside<2>(surface, lines, count); break;
-    case 3: PlotLinesInside<3>(surface, lines, count); break;
-    case 4: PlotLinesInside<4>(surface, lines, count); break;
-    default: break;
-    }
+    // The depth is known for the whole batch, and no line needs a check.
+    Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
+    AtDepth(surface, [&](auto depth) {
+        for (int i = 0; i < count; ++i)
+            PlotLine<decltype(depth)::value, false>(pixels, surface->pitch, surface->w, surface->h,
+                                                    lines[i].x0, lines[i].y0, lines[i].x1,
+                                                    lines[i].y1);
+    });
 }
 
 void PlotPixel(SDL_Surface *surface, int x, int y)
 {
-    const int bpp = surface->format->BytesPerPixel;
     Uint8 *p = static_cast<Uint8 *>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch +
-               static_cast<ptrdiff_t>(x) * bpp;
-    switch (bpp) {
-    case 1: PutPixel<1>(p); break;
-    case 2: PutPixel<2>(p); break;
-    case 3: PutPixel<3>(p); break;
-    case 4: PutPixel<4>(p); break;
-    default: break;
-    }
+               static_cast<ptrdiff_t>(x) * surface->format->BytesPerPixel;
+    AtDepth(surface, [p](auto depth) { PutPixel<decltype(depth)::value>(p); });
 }
 
 void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1)
@@ -301,10 +286,12 @@ void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1)
     const bool clip = w > kMaxInsideSide || h > kMaxInsideSide || static_cast<unsigned>(x0) >= w ||
                       static_cast<unsigned>(x1) >= w || static_cast<unsigned>(y0) >= h ||
                       static_cast<unsigned>(y1) >= h;
-    switch (bpp) {
-    case 1: PlotLineAtDepth<1>(surface, clip, x0, y0, x1, y1); break;
-    case 2: PlotLineAtDepth<2>(surface, clip, x0, y0, x1, y1); break;
-    case 3: PlotLineAtDepth<3>(surface, clip, x0, y0, x1, y1); break;
-    case 4: PlotLineAtDepth<4>(surface, clip, x0, y0, x1, y1); break;
-    }
+    Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
+    AtDepth(surface, [&](auto depth) {
+        constexpr int Bpp = decltype(depth)::value;
+        if (clip)
+            PlotLine<Bpp, true>(pixels, surface->pitch, surface->w, surface->h, x0, y0, x1, y1);
+        else
+            PlotLine<Bpp, false>(pixels, surface->pitch, surface->w, surface->h, x0, y0, x1, y1);
+    });
 }

@@ -5,12 +5,9 @@
 
 #include "SDL.h"
 
-// The springs' pixel at a depth of bytes_per_pixel (1 to 4), the one value every line's pixel
-// takes there: all ones, white in every RGB format and index 255 in a palettised one.
-constexpr Uint32 SpringPixel(int bytes_per_pixel)
-{
-    return bytes_per_pixel >= 4 ? 0xFFFFFFFFu : (Uint32{1} << (8 * bytes_per_pixel)) - 1;
-}
+// The springs' pixel at 1 to 4 bytes per pixel, the one value a line's pixels take there: all
+// ones, white in every RGB format and index 255 in a palettised one.
+constexpr Uint32 SpringPixel(int bpp) { return ~Uint32{0} >> (32 - 8 * bpp); }
 
 // The largest width and height of a surface for DrawLinesInside, whose slopes are worked out
 // in 32 bits.

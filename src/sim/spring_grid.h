@@ -12,12 +12,12 @@
 #include <emmintrin.h>
 #endif
 
-// Lattice shape: kGridSide rows of kGridSide nodes, 40 pixels apart. The one place the side is
-// written; everything else, the tests' expectations too, follows from it.
+// Lattice shape: kGridSide rows of kGridSide nodes, 40 pixels apart. The side is written here
+// alone; everything else, the tests' expectations too, follows from it.
 constexpr int kGridSide = 7;
 static_assert(kGridSide % 2 == 1,
-              "the lattice's side must be odd: DrawSprings draws every horizontal and vertical "
-              "spring once, from the even-indexed nodes, only when a row has an odd length");
+              "the lattice's side must be odd: only then do the springs of the even nodes, which "
+              "DrawSprings draws, hold every straight one");
 constexpr int kNodeCount = kGridSide * kGridSide;  // 49: the table size, the largest body count
 constexpr int kNodeSpacing = 40;                   // pixels between neighbouring columns and rows
 // The grid spans (kGridSide - 1) spacings, 240 pixels, but it is centred as if it spanned one
@@ -88,9 +88,8 @@ inline int TruncateToInt(double value)
 // start-up with the requested window size. Leaves the slots and the gravity settings alone.
 void BuildSpringGrid(int width, int height);
 
-// The lattice as a run starts it: laid out for width x height (BuildSpringGrid), its positions
-// read from slot 0, no gravity. Called once at start-up, and by tests and benchmarks before
-// each run; leaves the body count alone.
+// The lattice as a run starts it: BuildSpringGrid, positions read from slot 0, no gravity; the
+// body count is left alone. Called at start-up, and by tests and benchmarks before each run.
 void ResetLattice(int width, int height);
 
 // Advances every simulated body by one time step and keeps it inside the screen, then swaps

@@ -23,11 +23,11 @@
 #include "spring_grid.h"
 #include "step_forms.h"
 
+#include <algorithm>
 #include <cmath>
 
-// The vector passes over the wide types of the baseline processor (SSE2 on x86, SIMD128 in a
-// web build). The build sets SPRINGS_STEP_AVX where it compiles them a second time with AVX
-// enabled (spring_step_avx.cpp).
+// The vector passes for the baseline processor's wide types (SSE2, SIMD128). The build sets
+// SPRINGS_STEP_AVX where it compiles them again with AVX enabled (spring_step_avx.cpp).
 #include "step_passes.h"
 
 namespace {
@@ -163,11 +163,6 @@ bool StepFormAvailable(const StepForm &form)
     return !form.available || form.available();
 }
 
-const StepForm &ScalarStepForm()
-{
-    return kStepForms[kStepFormCount - 1];
-}
-
 void StepSpringsAs(const StepForm &form, int screen_w, int screen_h, int half_w, int half_h)
 {
     const MoveSettings m = SettingsFor(screen_w, screen_h, half_w, half_h);
@@ -178,12 +173,8 @@ void StepSpringsAs(const StepForm &form, int screen_w, int screen_h, int half_w,
 
 void StepSprings(int screen_w, int screen_h, int half_w, int half_h)
 {
-    // Chosen once: the processor does not change under the program.
-    static const StepForm &fastest = [] () -> const StepForm & {
-        int k = 0;
-        while (!StepFormAvailable(kStepForms[k]))
-            ++k;
-        return kStepForms[k];
-    }();
+    // The first of the table the processor runs, chosen once: the processor does not change.
+    static const StepForm &fastest =
+        *std::find_if(kStepForms, kStepForms + kStepFormCount, StepFormAvailable);
     StepSpringsAs(fastest, screen_w, screen_h, half_w, half_h);
 }

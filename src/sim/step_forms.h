@@ -19,29 +19,22 @@ struct MoveSettings {
     double min_x, max_x, min_y, max_y;
 };
 
-// One form of the step. All give bit-identical results, the same roundings in the same order
-// for every body, for every lattice the program itself can reach, under the default rounding
-// mode (round to nearest; see spring_step.cpp for why both matter). The scalar form is the
-// reference, spring by spring as the step is written down, and the one a target without a
-// vector unit runs; the vector forms are one set of passes (step_passes.h) over a wide double
-// (wide_double.h), which work out every spring's pull side by side, then sum the pulls of
-// several bodies at once.
+// One form of the step. All give bit-identical results for every lattice the program itself
+// can reach, under the default rounding mode (see spring_step.cpp). The scalar form is the
+// reference, spring by spring as the step is written down; the vector forms are one set of
+// passes (step_passes.h) over a wide double (wide_double.h), several bodies at once.
 struct StepForm {
-    const char *name;                       // as tests and benchmarks name it: "sse2", "scalar"
-    void (*step)(const MoveSettings &m);    // call only where available says so
-    bool (*available)();                    // whether this processor runs it; null: always
+    const char *name;                     // as tests and benchmarks name it: "sse2", "scalar"
+    void (*step)(const MoveSettings &m);  // call only where available says so
+    bool (*available)();                  // whether this processor runs it; null: always
 };
 
-// The forms this build has, in one table (spring_step.cpp), the widest first and the scalar
-// form last. StepSprings runs the first one the processor has.
+// The forms this build has (spring_step.cpp), the widest first, the scalar one last.
 extern const StepForm kStepForms[];
 extern const int kStepFormCount;
 
 // Whether this processor can run the form.
 bool StepFormAvailable(const StepForm &form);
-
-// The scalar form, the last of the table.
-const StepForm &ScalarStepForm();
 
 // StepSprings in the given form, which must be available.
 void StepSpringsAs(const StepForm &form, int screen_w, int screen_h, int half_w, int half_h);

@@ -46,10 +46,7 @@
 
 namespace {
 
-#if defined(SPRINGS_WIDE_ANY)
-
-// The tables below are laid out in whole groups of the widest W's lanes, and aligned to its
-// vector.
+// The tables below are laid out in whole groups of the widest W's lanes, aligned to its vector.
 constexpr size_t kVectorBytes = kWidestLanes * sizeof(double);
 
 // Bodies per lane table: the node table rounded up to whole groups.
@@ -110,17 +107,14 @@ alignas(kVectorBytes) float new_vy[kBodyLanes];
 
 // Whether the entries were built from bodies 0 to count - 1 as they are now (no other node's
 // list is read): the lists and rest lengths rarely change, and every step pays for this check,
-// so it only or-s together the differences of their bytes, a vector at a time, the last vector
-// overlapping the one before it.
+// so it only or-s together the differences of their bytes, a vector at a time (the last overlaps).
 template <class W>
 bool PlanFits(int count)
 {
-    constexpr size_t kBytes = sizeof(PlanNode);
-    static_assert(offsetof(SpringNode, rest_length) ==
-                          offsetof(SpringNode, neighbor) + sizeof(SpringNode::neighbor) &&
-                      offsetof(PlanNode, rest_length) == sizeof(PlanNode::neighbor) &&
-                      kBytes == sizeof(PlanNode::neighbor) + sizeof(PlanNode::rest_length) &&
-                      sizeof(W) <= kBytes,
+    constexpr size_t kBytes = sizeof(PlanNode::neighbor) + sizeof(PlanNode::rest_length);
+    static_assert(sizeof(PlanNode) == kBytes && sizeof(W) <= kBytes &&
+                      offsetof(SpringNode, rest_length) - offsetof(SpringNode, neighbor) ==
+                          sizeof(PlanNode::neighbor),
                   "a node's lists and rest lengths are compared as one run of bytes");
     if (!plan_built || count != plan_count)
         return false;
@@ -370,7 +364,5 @@ void StepWide(const MoveSettings &m)
 }
 
 }  // namespace
-
-#endif  // SPRINGS_WIDE_ANY
 
 #endif

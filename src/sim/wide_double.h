@@ -30,10 +30,6 @@
 #define SPRINGS_WIDE_SIMD128 1
 #include <wasm_simd128.h>
 #endif
-#if defined(SPRINGS_WIDE_SSE2) || defined(SPRINGS_WIDE_AVX) || defined(SPRINGS_WIDE_SIMD128)
-#define SPRINGS_WIDE_ANY 1
-#endif
-
 #include <algorithm>
 
 namespace {
@@ -324,17 +320,16 @@ inline bool AnyBitSet(Simd128Doubles a) { return wasm_v128_any_true(a.v); }
 
 #endif  // SPRINGS_WIDE_SIMD128
 
-// The most lanes of the types this file has (1 with none): the step's tables are laid out in
-// whole groups of it and aligned to its vector.
-constexpr int kWidestLanes = std::max({1
+// The most lanes of the types this file has (1 with none), for the step's tables' layout.
+constexpr int kWidestLanes = std::max({1,
 #if defined(SPRINGS_WIDE_SSE2)
-                                       , Sse2Doubles::kLanes
+                                       Sse2Doubles::kLanes,
 #endif
 #if defined(SPRINGS_WIDE_AVX)
-                                       , AvxDoubles::kLanes
+                                       AvxDoubles::kLanes,
 #endif
 #if defined(SPRINGS_WIDE_SIMD128)
-                                       , Simd128Doubles::kLanes
+                                       Simd128Doubles::kLanes,
 #endif
 });
 
