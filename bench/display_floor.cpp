@@ -1,7 +1,8 @@
-// display_floor: the frame rate of the display path alone. It reads the program's command line,
-// opens the same video mode and, every frame, pushes what the program pushes (the cleared
-// screen, then the page flip or the sprite-sized rectangles) with the same pacing, but steps
-// and draws nothing. The program's frame rate over this one's is how little its own work costs.
+// display_floor: the frame rate of the display path alone. It starts up as the program does
+// (the same command line, video mode and report) and runs the same main loop with its pacing,
+// but every frame it pushes what the program pushes (the cleared screen, then the page flip or
+// the sprite-sized rectangles) and steps and draws nothing. The program's frame rate over this
+// one's is how little its own work costs.
 //
 // With --blits as its first argument it also blits the sprites every frame, as the program
 // does, on the lattice's start layout: the program's frame rate over that one's is the cost of
@@ -16,6 +17,22 @@
 #include "app.h"
 #include "render.h"
 
+namespace {
+
+bool blits = false;
+int rect_count = 0;
+
+// The program's frame without the step and the lines.
+void PushFrame(SDL_Surface *screen)
+{
+    SDL_FillRect(screen, nullptr, 0);
+    if (blits)
+        DrawSprites(screen);  // the same rectangles again
+    PresentFrame(screen, rect_count);
+}
+
+}  // namespace
+
 int main(int argc, char *argv[])
 {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
@@ -24,53 +41,19 @@ int main(int argc, char *argv[])
     }
     atexit(SDL_Quit);
 
-    const bool blits = argc > 1 && strcmp(argv[1], "--blits") == 0;
+    blits = argc > 1 && strcmp(argv[1], "--blits") == 0;
     if (blits) {
         argv[1] = argv[0];
         ++argv;
         --argc;
     }
 
-    VideoRequest request;
-    SDL_Surface *screen = OpenScreen(argc, argv, &request);
-
+    SDL_Surface *screen = StartUp(argc, argv);
     // The rectangles pushed are those of the program's first frames: DrawSprites, run once
     // before the clock starts, gives them for the lattice's start layout, clipped to the screen.
-    if (LoadSpriteImage("icon.bmp") < 0)
-        exit(1);
-    if (SetUpFrames(request.width, request.height) < 0) {
-        SDL_FreeSurface(sprite_image);
-        sprite_image = nullptr;
-        exit(1);
-    }
-    const int count = DrawSprites(screen);
+    rect_count = DrawSprites(screen);
 
-    printf("Screen is at %d bits per pixel\n", screen->format->BitsPerPixel);
-
-    const Uint32 start_ticks = SDL_GetTicks();
-    unsigned frame_count = 0;
-    bool done = false;
-    while (!done) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT)
-                done = true;
-        }
-        if (SDL_GetTicks() - start_ticks < kWarmUpMs)
-            SDL_Delay(kWarmUpDelayMs);
-
-        SDL_FillRect(screen, nullptr, 0);
-        if (blits)
-            DrawSprites(screen);  // the same rectangles again
-        PresentFrame(screen, count);
-        ++frame_count;
-    }
-
-    SDL_FreeSurface(sprite_image);
-    sprite_image = nullptr;
-    free(update_rects);
-    update_rects = nullptr;
-    PrintFrameRate(start_ticks, frame_count);
+    ShutDown(RunMainLoop(screen, PushFrame));
     SDL_Quit();
     return 0;
 }

@@ -44,14 +44,11 @@ double Fastest(const std::vector<double> &times)
     return *std::min_element(times.begin(), times.end());
 }
 
-void ResetLattice()
+// The lattice as the program starts it, with every body simulated.
+void StartRun()
 {
     numsprites = kNodeCount;
-    BuildSpringGrid(kScreenWidth, kScreenHeight);
-    read_slot = 0;
-    write_slot = 1;
-    gravity_x = 0;
-    gravity_y = 0;
+    ResetLattice(kScreenWidth, kScreenHeight);
 }
 
 void SetGravityForStep(int step)
@@ -69,7 +66,7 @@ void PrepareStepOfRun(benchmark::State &state, int *step)
 {
     if (*step == kRunLength) {
         state.PauseTiming();
-        ResetLattice();
+        StartRun();
         *step = 0;
         state.ResumeTiming();
     }
@@ -78,7 +75,7 @@ void PrepareStepOfRun(benchmark::State &state, int *step)
 
 void StepToSnapshot()
 {
-    ResetLattice();
+    StartRun();
     for (int step = 0; step < kSnapshotStep; ++step) {
         SetGravityForStep(step);
         StepSprings(kScreenWidth, kScreenHeight, kSampleHalfSize, kSampleHalfSize);
@@ -127,14 +124,14 @@ int CountWhitePixels(const SDL_Surface *surface)
     for (int y = 0; y < surface->h; ++y) {
         const Uint8 *row = static_cast<const Uint8 *>(surface->pixels) + y * surface->pitch;
         for (int x = 0; x < surface->w; ++x)
-            count += row[x * bpp] == 0xFF;
+            count += row[x * bpp] != 0;
     }
     return count;
 }
 
 void BM_StepSprings(benchmark::State &state)
 {
-    ResetLattice();
+    StartRun();
     int step = 0;
     for (auto _ : state) {
         PrepareStepOfRun(state, &step);
@@ -144,17 +141,17 @@ void BM_StepSprings(benchmark::State &state)
 }
 
 // Each form of the step on its own, where this build and processor have it.
-void BM_StepSpringsAs(benchmark::State &state, StepForm form)
+void BM_StepSpringsAs(benchmark::State &state, const StepForm *form)
 {
-    if (!StepFormAvailable(form)) {
+    if (!StepFormAvailable(*form)) {
         state.SkipWithError("form not available");
         return;
     }
-    ResetLattice();
+    StartRun();
     int step = 0;
     for (auto _ : state) {
         PrepareStepOfRun(state, &step);
-        StepSpringsAs(form, kScreenWidth, kScreenHeight, kSampleHalfSize, kSampleHalfSize);
+        StepSpringsAs(*form, kScreenWidth, kScreenHeight, kSampleHalfSize, kSampleHalfSize);
     }
     state.counters["per_body"] = PerUnit(kNodeCount);
 }
@@ -309,7 +306,7 @@ void BM_AdvanceFrame(benchmark::State &state)
     SDL_Surface *screen = OpenDummyScreen(state);
     if (!screen)
         return;
-    ResetLattice();
+    StartRun();
     int step = 0;
     for (auto _ : state) {
         PrepareStepOfRun(state, &step);
@@ -324,16 +321,11 @@ void RegisterBenchmarks()
 {
     std::vector<benchmark::internal::Benchmark *> all;
     all.push_back(benchmark::RegisterBenchmark("BM_StepSprings", BM_StepSprings));
-    all.push_back(benchmark::RegisterBenchmark("BM_StepSpringsAs/scalar", BM_StepSpringsAs,
-                                               StepForm::kScalar));
-    all.push_back(
-        benchmark::RegisterBenchmark("BM_StepSpringsAs/sse2", BM_StepSpringsAs, StepForm::kSse2));
-    all.push_back(
-        benchmark::RegisterBenchmark("BM_StepSpringsAs/avx", BM_StepSpringsAs, StepForm::kAvx));
-    // Only where it can run: every arm64 processor has it, no other has.
-    if (StepFormAvailable(StepForm::kNeon))
-        all.push_back(benchmark::RegisterBenchmark("BM_StepSpringsAs/neon", BM_StepSpringsAs,
-                                                   StepForm::kNeon));
+    for (int k = 0; k < kStepFormCount; ++k) {
+        const std::string name = std::string("BM_StepSpringsAs/") + kStepForms[k].name;
+        all.push_back(
+            benchmark::RegisterBenchmark(name.c_str(), BM_StepSpringsAs, &kStepForms[k]));
+    }
     for (const LineBenchmark &b : kLineBenchmarks) {
         const std::string name = std::string("BM_DrawLine/") + b.name;
         all.push_back(benchmark::RegisterBenchmark(name.c_str(), BM_DrawLine, b.line, b.bpp));

@@ -1,7 +1,7 @@
 // Fuzz target: frames of the lattice at any size. The input sets up a software screen surface
 // (depth, width, height, row padding), the size the lattice is laid out for, a sprite image,
 // the body count and a sequence of gravity settings, each held for some frames; every frame is
-// cleared, stepped and drawn by the program's own DrawFrame. The checks:
+// cleared, stepped and drawn as AdvanceFrame does it, without the push. The checks:
 // - nothing is written outside the surface: its pixel rows sit in a larger block filled with a
 //   pattern, and the guard bands before and after, and the padding at the end of each row,
 //   must keep the pattern;
@@ -175,8 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         SDL_SetColorKey(sprite, SDL_SRCCOLORKEY | ((sprite_flags & 2) ? SDL_RLEACCEL : 0), 0);
     sprite_image = sprite;
     // Exactly one entry per simulated body, as the program allocates it.
-    if (SetUpFrames(same_request ? screen->w : request_w, same_request ? screen->h : request_h) < 0)
-        Fail("SetUpFrames", "");
+    const int lattice_w = same_request ? screen->w : request_w;
+    const int lattice_h = same_request ? screen->h : request_h;
+    if (SetUpLattice(lattice_w, lattice_h) < 0)
+        Fail("SetUpLattice", "");
     const int count = SimulatedNodeCount();
     gravity_x = 0;
     gravity_y = 0;
@@ -188,7 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         gravity_y = static_cast<int32_t>(Take(&in, 4));
         const int hold = 1 + static_cast<int>(Take(&in, 1));
         for (int f = 0; f < hold && frames < kMaxFrames; ++f, ++frames) {
-            const int n = DrawFrame(screen);
+            SDL_FillRect(screen, nullptr, 0);
+            StepSprings(screen->w, screen->h, sprite_half_width, sprite_half_height);
+            DrawSprings(screen);
+            const int n = DrawSprites(screen);
             CheckBodies(screen->w, screen->h);
             if (n != count)
                 Fail("rectangle count", std::to_string(n));

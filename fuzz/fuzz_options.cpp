@@ -30,8 +30,7 @@ jmp_buf exit_jump;
 int exit_status = 0;
 
 constexpr const char *kProgram = "springs";
-constexpr const char *kUsage =
-    "Usage: springs [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]\n";
+const std::string kUsage = std::string("Usage: ") + kProgram + " " + kUsageOptions + "\n";
 constexpr Uint32 kKnownFlags = SDL_ANYFORMAT | SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN;
 // The largest screen set, counted at 4 bytes per pixel: the dummy driver clears it at once.
 constexpr int64_t kMaxScreenBytes = 8 << 20;

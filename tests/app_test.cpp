@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -64,29 +65,30 @@ TEST(ReadOptions, ArgumentsAndTheRequestTheyGive)
         int numsprites;
     };
     const Case cases[] = {
-        {{}, 640, 480, 8, kAny, 49},
+        {{}, 640, 480, 8, kAny, kNodeCount},
         {{"-width", "800", "-height", "600", "25"}, 800, 600, 8, kAny, 25},
         {{"25", "-height", "600", "-width", "800"}, 800, 600, 8, kAny, 25},
-        {{"-hw"}, 640, 480, 8, kAny | SDL_HWSURFACE, 49},
-        {{"-hw", "-hw"}, 640, 480, 8, kAny, 49},
-        {{"-flip"}, 640, 480, 8, kAny | SDL_DOUBLEBUF, 49},
-        {{"-fullscreen"}, 640, 480, 8, kAny | SDL_FULLSCREEN, 49},
+        {{"-hw"}, 640, 480, 8, kAny | SDL_HWSURFACE, kNodeCount},
+        {{"-hw", "-hw"}, 640, 480, 8, kAny, kNodeCount},
+        {{"-flip"}, 640, 480, 8, kAny | SDL_DOUBLEBUF, kNodeCount},
+        {{"-fullscreen"}, 640, 480, 8, kAny | SDL_FULLSCREEN, kNodeCount},
         {{"-fullscreen", "-hw", "-flip", "-fullscreen"}, 640, 480, 8,
-         kAny | SDL_HWSURFACE | SDL_DOUBLEBUF, 49},
-        {{"-bpp", "16"}, 640, 480, 16, 0, 49},
-        {{"-bpp", "300"}, 640, 480, 44, 0, 49},
-        {{"-bpp", "-1"}, 640, 480, 255, 0, 49},
-        {{"-bpp", "16", "-bpp", "24"}, 640, 480, 16, 0, 49},  // read right to left: leftmost wins
-        {{"-width", "-5"}, -5, 480, 8, kAny, 49},
-        {{"-height", "abc"}, 640, 0, 8, kAny, 49},
-        {{"-width", " +12px"}, 12, 480, 8, kAny, 49},
-        {{"-width", "99999999999"}, INT_MAX, 480, 8, kAny, 49},
-        {{"-height", "-99999999999"}, 640, INT_MIN, 8, kAny, 49},
-        {{"-width", "-hw"}, 0, 480, 8, kAny, 49},  // the value is whatever follows
+         kAny | SDL_HWSURFACE | SDL_DOUBLEBUF, kNodeCount},
+        {{"-bpp", "16"}, 640, 480, 16, 0, kNodeCount},
+        {{"-bpp", "300"}, 640, 480, 44, 0, kNodeCount},
+        {{"-bpp", "-1"}, 640, 480, 255, 0, kNodeCount},
+        // Read right to left: the leftmost wins.
+        {{"-bpp", "16", "-bpp", "24"}, 640, 480, 16, 0, kNodeCount},
+        {{"-width", "-5"}, -5, 480, 8, kAny, kNodeCount},
+        {{"-height", "abc"}, 640, 0, 8, kAny, kNodeCount},
+        {{"-width", " +12px"}, 12, 480, 8, kAny, kNodeCount},
+        {{"-width", "99999999999"}, INT_MAX, 480, 8, kAny, kNodeCount},
+        {{"-height", "-99999999999"}, 640, INT_MIN, 8, kAny, kNodeCount},
+        {{"-width", "-hw"}, 0, 480, 8, kAny, kNodeCount},  // the value is whatever follows
         {{"12abc"}, 640, 480, 8, kAny, 12},
         {{"0"}, 640, 480, 8, kAny, 0},
-        {{"100"}, 640, 480, 8, kAny, 49},  // capped to the lattice
-        {{"99999999999999999999"}, 640, 480, 8, kAny, 49},
+        {{std::to_string(kNodeCount + 1)}, 640, 480, 8, kAny, kNodeCount},  // capped to the lattice
+        {{"99999999999999999999"}, 640, 480, 8, kAny, kNodeCount},
         {{"7", "30"}, 640, 480, 8, kAny, 7},
     };
     for (const Case &c : cases) {
@@ -106,12 +108,31 @@ TEST(ReadOptions, UnknownArgumentsEndWithTheUsageLine)
         {"-nope"}, {"-width"}, {"-5"}, {"-HW"}, {"-fast2"}, {""}, {"25", "x"}, {"x", "-hw"},
         {"-bpp"},  {"--hw"},
     };
+    // The line as a pattern, its regular expressions' special characters escaped.
+    std::string line;
+    for (const char c : std::string("Usage: springs ") + kUsageOptions) {
+        if (std::strchr("[](){}.*+?^$|\\", c))
+            line += '\\';
+        line += c;
+    }
     for (const std::vector<std::string> &args : cases) {
         SCOPED_TRACE(Joined(args));
-        EXPECT_EXIT(Parse(args), testing::ExitedWithCode(1),
-                    "^Usage: springs \\[-bpp N\\] \\[-hw\\] \\[-flip\\] \\[-fast\\] "
-                    "\\[-fullscreen\\] \\[numsprites\\]\n$");
+        EXPECT_EXIT(Parse(args), testing::ExitedWithCode(1), "^" + line + "\n$");
     }
+}
+
+// The manual page quotes the usage line as the program prints it, with roff's \- for each -.
+TEST(ReadOptions, TheManualPageQuotesTheUsageLine)
+{
+    std::ifstream page(SPRINGS_MANUAL_PAGE);
+    ASSERT_TRUE(page) << SPRINGS_MANUAL_PAGE;
+    std::string quoted;
+    for (std::string text; std::getline(page, text);)
+        if (text.rfind("Usage: ", 0) == 0)
+            quoted = text;
+    for (size_t at; (at = quoted.find("\\-")) != std::string::npos;)
+        quoted.erase(at, 1);
+    EXPECT_EQ(quoted, std::string("Usage: springs ") + kUsageOptions);
 }
 
 // "-fast" sees only the options to its right, and those to its left change what it chose.
@@ -494,7 +515,7 @@ TEST(AdvanceFrame, SetsUpStepsAndDrawsTheLattice)
     gravity_x = gravity_y = 0;
     read_slot = 1;  // as a previous run may leave it
     write_slot = 0;
-    ASSERT_EQ(SetUpFrames(640, 480), 0);
+    ASSERT_EQ(SetUpLattice(640, 480), 0);
     EXPECT_EQ(sprite_half_width, 4);
     EXPECT_EQ(sprite_half_height, 4);
     EXPECT_EQ(read_slot, 0);
@@ -506,12 +527,13 @@ TEST(AdvanceFrame, SetsUpStepsAndDrawsTheLattice)
     auto at = [&](int x, int y) { return pixels[y * screen->pitch + x]; };
     const int node0_x = TruncateToInt(spring_nodes[0].x[1]);
     const int node0_y = TruncateToInt(spring_nodes[0].y[1]);
-    EXPECT_EQ(node0_y, 100);  // moved down by about 0.66 pixels
+    EXPECT_EQ(node0_y, (480 - kGridSide * kNodeSpacing) / 2);  // moved down by about 0.66 pixels
     EXPECT_EQ(at(node0_x, node0_y), 7);        // a sprite
-    EXPECT_EQ(at(node0_x + 20, node0_y), 255);  // the spring to node 1
-    EXPECT_EQ(at(node0_x + 20, node0_y + 10), 0);
-    EXPECT_EQ(rects[48].x, TruncateToInt(spring_nodes[48].x[1]) - 4);
-    EXPECT_EQ(rects[48].w, 8);
+    EXPECT_EQ(at(node0_x + kNodeSpacing / 2, node0_y), 255);  // the spring to node 1
+    EXPECT_EQ(at(node0_x + kNodeSpacing / 2, node0_y + kNodeSpacing / 4), 0);
+    const int last = kNodeCount - 1;
+    EXPECT_EQ(rects[last].x, TruncateToInt(spring_nodes[last].x[1]) - 4);
+    EXPECT_EQ(rects[last].w, 8);
 
     SDL_FreeSurface(ball);
     sprite_image = nullptr;

@@ -77,7 +77,27 @@ bool GuardIntact(const GuardedSurface &g)
     return true;
 }
 
-// The pixels set to all ones; fails the test on a pixel that is partly written.
+// A pixel's value as SDL reads a pixel of bpp bytes.
+Uint32 PixelValue(const Uint8 *p, int bpp)
+{
+    if (bpp == 1)
+        return p[0];
+    if (bpp == 2) {
+        Uint16 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    if (bpp == 3)
+        return SDL_BYTEORDER == SDL_LIL_ENDIAN ? p[0] | p[1] << 8 | p[2] << 16
+                                               : p[2] | p[1] << 8 | p[0] << 16;
+    Uint32 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The pixels that hold the springs' pixel at the surface's depth; fails the test on a pixel
+// that holds anything else but 0, such as a pixel partly written, or written by a path that
+// has a value of its own.
 Points LitPixels(const GuardedSurface &g)
 {
     Points lit;
@@ -85,14 +105,11 @@ Points LitPixels(const GuardedSurface &g)
     const Uint8 *pixels = static_cast<const Uint8 *>(g.surface->pixels);
     for (int y = 0; y < g.surface->h; ++y)
         for (int x = 0; x < g.surface->w; ++x) {
-            const Uint8 *p = pixels + y * g.surface->pitch + x * bpp;
-            int ones = 0;
-            for (int b = 0; b < bpp; ++b)
-                ones += p[b] == 0xFF;
-            if (ones == bpp)
+            const Uint32 value = PixelValue(pixels + y * g.surface->pitch + x * bpp, bpp);
+            if (value == SpringPixel(bpp))
                 lit.insert({x, y});
             else
-                EXPECT_EQ(ones, 0) << "pixel (" << x << ", " << y << ") partly written";
+                EXPECT_EQ(value, 0u) << "pixel (" << x << ", " << y << ")";
         }
     return lit;
 }
@@ -166,6 +183,15 @@ TEST_P(EveryDepth, LinesPlotTheirExactPixels)
         EXPECT_TRUE(GuardIntact(g));
         FreeGuarded(g);
     }
+}
+
+// The springs' pixel is all ones at every depth.
+TEST(SpringPixel, IsAllOnesAtEveryDepth)
+{
+    EXPECT_EQ(SpringPixel(1), 0xFFu);
+    EXPECT_EQ(SpringPixel(2), 0xFFFFu);
+    EXPECT_EQ(SpringPixel(3), 0xFFFFFFu);
+    EXPECT_EQ(SpringPixel(4), 0xFFFFFFFFu);
 }
 
 TEST_P(EveryDepth, PlotPixelSetsAllBytesOfOnePixel)
@@ -359,9 +385,7 @@ Frame MakeFrame(int w = 640, int h = 480)
     static SDL_Rect rects[kNodeCount];
     update_rects = rects;
 
-    BuildSpringGrid(640, 480);
-    read_slot = 0;
-    write_slot = 1;
+    ResetLattice(640, 480);
     numsprites = kNodeCount;
     return f;
 }
@@ -381,32 +405,53 @@ Uint32 PixelAt(const Frame &f, int x, int y)
 
 constexpr Uint32 kWhite = 0xFFFFFF;
 
-// The start grid: node (r, c) at (180 + 40c, 100 + 40r).
-int GridX(int c) { return 180 + 40 * c; }
-int GridY(int r) { return 100 + 40 * r; }
+// The start grid in a 640 x 480 window, from the side and the spacing alone: node (r, c) at
+// (180 + 40c, 100 + 40r) for 7 x 7, centred as if the grid spanned one spacing more.
+int GridX(int c) { return (640 - kGridSide * kNodeSpacing) / 2 + kNodeSpacing * c; }
+int GridY(int r) { return (480 - kGridSide * kNodeSpacing) / 2 + kNodeSpacing * r; }
+int Node(int r, int c) { return kGridSide * r + c; }
 
+// Every horizontal and vertical spring of the lattice, whatever its side, and of each cell's
+// diagonals the one joining its even-numbered corners, and not the other.
 TEST(DrawSprings, DrawsEveryStraightSpringAndTheEvenDiagonalOfEachCell)
 {
     Frame f = MakeFrame();
     DrawSprings(f.screen);
-    for (int r = 0; r < 7; ++r)
-        for (int c = 0; c < 7; ++c) {
+    const int half = kNodeSpacing / 2, quarter = kNodeSpacing / 4;
+    int straight = 0, diagonals = 0;
+    for (int r = 0; r < kGridSide; ++r)
+        for (int c = 0; c < kGridSide; ++c) {
             SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
-            if (c < 6) {
-                EXPECT_EQ(PixelAt(f, GridX(c) + 20, GridY(r)), kWhite);
+            if (c + 1 < kGridSide) {
+                EXPECT_EQ(PixelAt(f, GridX(c) + half, GridY(r)), kWhite);
+                ++straight;
             }
-            if (r < 6) {
-                EXPECT_EQ(PixelAt(f, GridX(c), GridY(r) + 20), kWhite);
+            if (r + 1 < kGridSide) {
+                EXPECT_EQ(PixelAt(f, GridX(c), GridY(r) + half), kWhite);
+                ++straight;
             }
-            if (r < 6 && c < 6) {
+            if (r + 1 < kGridSide && c + 1 < kGridSide) {
                 // A quarter of the way along each diagonal of the cell.
-                const bool top_left_even = (7 * r + c) % 2 == 0;
-                const Uint32 falling = PixelAt(f, GridX(c) + 10, GridY(r) + 10);  // (r,c)-(r+1,c+1)
-                const Uint32 rising = PixelAt(f, GridX(c + 1) - 10, GridY(r) + 10);  // (r,c+1)-(r+1,c)
+                const bool top_left_even = Node(r, c) % 2 == 0;
+                const Uint32 falling = PixelAt(f, GridX(c) + quarter, GridY(r) + quarter);
+                const Uint32 rising = PixelAt(f, GridX(c + 1) - quarter, GridY(r) + quarter);
                 EXPECT_EQ(falling, top_left_even ? kWhite : 0u);
                 EXPECT_EQ(rising, top_left_even ? 0u : kWhite);
+                ++diagonals;
             }
         }
+    // Those are all the springs the lattice has (84 straight and 72 diagonal for 7 x 7): each
+    // cell has two diagonals.
+    int listed_straight = 0, listed_diagonal = 0;
+    for (int i = 0; i < kNodeCount; ++i)
+        for (int t = 0; t < kMaxSprings && spring_nodes[i].neighbor[t]; ++t) {
+            const int j = static_cast<int>(spring_nodes[i].neighbor[t] - spring_nodes);
+            const bool diagonal = j / kGridSide != i / kGridSide && j % kGridSide != i % kGridSide;
+            if (j > i)
+                ++(diagonal ? listed_diagonal : listed_straight);
+        }
+    EXPECT_EQ(listed_straight, straight);
+    EXPECT_EQ(listed_diagonal, 2 * diagonals);
     FreeFrame(f);
 }
 
@@ -415,14 +460,15 @@ TEST(DrawSprings, OneBodyDrawsItsThreeSpringsToFixedNodes)
     Frame f = MakeFrame();
     numsprites = 1;
     DrawSprings(f.screen);
-    EXPECT_EQ(PixelAt(f, 200, 100), kWhite);  // to node 1
-    EXPECT_EQ(PixelAt(f, 180, 120), kWhite);  // to node 7
-    EXPECT_EQ(PixelAt(f, 190, 110), kWhite);  // to node 8
-    EXPECT_EQ(PixelAt(f, 280, 100), 0u);      // node 2 to node 3: not simulated
-    EXPECT_EQ(PixelAt(f, 220, 120), 0u);      // node 1 to node 8
+    const int half = kNodeSpacing / 2;
+    EXPECT_EQ(PixelAt(f, GridX(0) + half, GridY(0)), kWhite);         // to node 1
+    EXPECT_EQ(PixelAt(f, GridX(0), GridY(0) + half), kWhite);         // to the node below
+    EXPECT_EQ(PixelAt(f, GridX(0) + half, GridY(0) + half), kWhite);  // to the one below right
+    EXPECT_EQ(PixelAt(f, GridX(2) + half, GridY(0)), 0u);             // node 2 to node 3
+    EXPECT_EQ(PixelAt(f, GridX(1), GridY(0) + half), 0u);             // node 1 to the one below
     EXPECT_EQ(DrawSprites(f.screen), 1);
-    EXPECT_EQ(PixelAt(f, 180, 100), kBallColour);
-    EXPECT_EQ(PixelAt(f, 220, 105), 0u);  // node 1's sprite is not drawn
+    EXPECT_EQ(PixelAt(f, GridX(0), GridY(0)), kBallColour);
+    EXPECT_EQ(PixelAt(f, GridX(1), GridY(0) + 5), 0u);  // node 1's sprite is not drawn
     FreeFrame(f);
 }
 
@@ -449,10 +495,10 @@ TEST(DrawSprites, SpritesCoverTheLinesExceptWhereTransparent)
     Frame f = MakeFrame();
     DrawSprings(f.screen);
     EXPECT_EQ(DrawSprites(f.screen), kNodeCount);
-    EXPECT_EQ(PixelAt(f, 185, 100), kBallColour);  // spring 0-1 under node 0's ball
-    EXPECT_EQ(PixelAt(f, 193, 100), kWhite);       // inside the sprite, outside the ball
-    EXPECT_EQ(PixelAt(f, 200, 100), kWhite);       // between the sprites
-    EXPECT_EQ(PixelAt(f, 200, 90), 0u);
+    EXPECT_EQ(PixelAt(f, GridX(0) + 5, GridY(0)), kBallColour);  // spring 0-1 under node 0's ball
+    EXPECT_EQ(PixelAt(f, GridX(0) + 13, GridY(0)), kWhite);      // in the sprite, outside the ball
+    EXPECT_EQ(PixelAt(f, GridX(0) + 20, GridY(0)), kWhite);      // between the sprites
+    EXPECT_EQ(PixelAt(f, GridX(0) + 20, GridY(0) - 10), 0u);
     FreeFrame(f);
 }
 
@@ -514,9 +560,7 @@ TEST(DrawSprings, SmallScreensAndTinySpritesStayInsideTheSurface)
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " half " << c.half);
         for (int bpp = 1; bpp <= 4; ++bpp) {
             GuardedSurface g = MakeGuarded(c.w, c.h, bpp);
-            BuildSpringGrid(c.w, c.h);
-            read_slot = 0;
-            write_slot = 1;
+            ResetLattice(c.w, c.h);
             numsprites = kNodeCount;
             gravity_x = 7;
             gravity_y = 9;
@@ -544,9 +588,7 @@ TEST(DrawSprings, LinesAreThoseOfDrawLineForEverySpring)
     for (int bpp = 1; bpp <= 4; ++bpp) {
         GuardedSurface drawn = MakeGuarded(w, h, bpp);
         GuardedSurface plain = MakeGuarded(w, h, bpp);
-        BuildSpringGrid(w, h);
-        read_slot = 0;
-        write_slot = 1;
+        ResetLattice(w, h);
         numsprites = kNodeCount;
         for (int state = 0; state < 300; ++state) {
             SCOPED_TRACE(testing::Message() << bpp << " bytes per pixel, state " << state);

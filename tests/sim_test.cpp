@@ -25,12 +25,23 @@ float VelocityFromForce(int force)
 
 void ResetState(int width, int height)
 {
-    BuildSpringGrid(width, height);
-    read_slot = 0;
-    write_slot = 1;
-    gravity_x = 0;
-    gravity_y = 0;
+    ResetLattice(width, height);
     numsprites = kNodeCount;
+}
+
+// Node index of row r, column c, and a node's start position in a 640 x 480 window, from the
+// side and the spacing alone: centred as if the grid spanned one spacing more than it does.
+int Node(int r, int c)
+{
+    return kGridSide * r + c;
+}
+float StartX(int c)
+{
+    return (640 - kGridSide * kNodeSpacing) / 2.0f + kNodeSpacing * c;
+}
+float StartY(int r)
+{
+    return (480 - kGridSide * kNodeSpacing) / 2.0f + kNodeSpacing * r;
 }
 
 int IndexOf(const SpringNode *node)
@@ -76,25 +87,35 @@ TEST(BuildSpringGrid, StartPositions)
 TEST(BuildSpringGrid, NeighborOrder)
 {
     ResetState(640, 480);
-    EXPECT_EQ(NeighborsOf(0), (std::vector<int>{1, 8, 7}));
-    EXPECT_EQ(NeighborsOf(6), (std::vector<int>{5, 13, 12}));
-    EXPECT_EQ(NeighborsOf(24), (std::vector<int>{23, 16, 17, 18, 25, 32, 31, 30}));
-    EXPECT_EQ(NeighborsOf(42), (std::vector<int>{35, 36, 43}));
-    EXPECT_EQ(NeighborsOf(3), (std::vector<int>{2, 4, 11, 10, 9}));
+    const int last = kGridSide - 1, mid = kGridSide / 2;
+    // 0: 1, 8, 7; 6: 5, 13, 12; 24: 23, 16, 17, 18, 25, 32, 31, 30; 42: 35, 36, 43; 3: 2, 4, 11,
+    // 10, 9.
+    EXPECT_EQ(NeighborsOf(0), (std::vector<int>{Node(0, 1), Node(1, 1), Node(1, 0)}));
+    EXPECT_EQ(NeighborsOf(Node(0, last)),
+              (std::vector<int>{Node(0, last - 1), Node(1, last), Node(1, last - 1)}));
+    EXPECT_EQ(NeighborsOf(Node(mid, mid)),
+              (std::vector<int>{Node(mid, mid - 1), Node(mid - 1, mid - 1), Node(mid - 1, mid),
+                                Node(mid - 1, mid + 1), Node(mid, mid + 1), Node(mid + 1, mid + 1),
+                                Node(mid + 1, mid), Node(mid + 1, mid - 1)}));
+    EXPECT_EQ(NeighborsOf(Node(last, 0)),
+              (std::vector<int>{Node(last - 1, 0), Node(last - 1, 1), Node(last, 1)}));
+    EXPECT_EQ(NeighborsOf(Node(0, mid)),
+              (std::vector<int>{Node(0, mid - 1), Node(0, mid + 1), Node(1, mid + 1), Node(1, mid),
+                                Node(1, mid - 1)}));
 }
 
 TEST(BuildSpringGrid, SpringsAreSymmetricWithTheirRestLengths)
 {
     ResetState(640, 480);
     for (int i = 0; i < kNodeCount; ++i) {
-        const int r = i / 7, c = i % 7;
-        const bool border_r = r == 0 || r == 6, border_c = c == 0 || c == 6;
+        const int r = i / kGridSide, c = i % kGridSide;
+        const bool border_r = r == 0 || r == kGridSide - 1, border_c = c == 0 || c == kGridSide - 1;
         const size_t expected = border_r && border_c ? 3 : border_r || border_c ? 5 : 8;
         const std::vector<int> links = NeighborsOf(i);
         ASSERT_EQ(links.size(), expected) << "node " << i;
         for (size_t t = 0; t < links.size(); ++t) {
             const int j = links[t];
-            const bool diagonal = j / 7 != r && j % 7 != c;
+            const bool diagonal = j / kGridSide != r && j % kGridSide != c;
             EXPECT_EQ(spring_nodes[i].rest_length[t], diagonal ? 56.56854248046875f : 40.0f);
             // The far end lists this node back, with the same rest length.
             const std::vector<int> back = NeighborsOf(j);
@@ -117,17 +138,18 @@ TEST(StepSprings, FirstStepOfTheDefaultWindow)
     ASSERT_EQ(read_slot, 1);
     ASSERT_EQ(write_slot, 0);
 
-    // Node 24 ends with force (1, 0): the diagonals push (f = -9.999997) and every sum is
-    // truncated after each spring.
-    EXPECT_EQ(spring_nodes[24].vx, 0.033f);
-    EXPECT_EQ(spring_nodes[24].vy, 20.0f);
+    // Node 24, the centre, ends with force (1, 0), as every inner node does: the diagonals push
+    // (f = -9.999997) and every sum is truncated after each spring.
+    const int centre = kNodeCount / 2;
+    EXPECT_EQ(spring_nodes[centre].vx, 0.033f);
+    EXPECT_EQ(spring_nodes[centre].vy, 20.0f);
     // Node 0, a corner, ends with force (2, 3).
     EXPECT_EQ(spring_nodes[0].vx, 0.066f);
     EXPECT_EQ(spring_nodes[0].vy, 20.099f);
     for (int i = 0; i < kNodeCount; ++i) {
         const SpringNode &n = spring_nodes[i];
         EXPECT_NEAR(n.y[1] - n.y[0], 0.66, 0.01) << "node " << i;
-        EXPECT_EQ(n.x[0], 180.0f + 40 * (i % 7));  // the old slot is untouched
+        EXPECT_EQ(n.x[0], StartX(i % kGridSide));  // the old slot is untouched
     }
 }
 
@@ -248,13 +270,13 @@ TEST(StepSprings, GravityAddsATenthPerUnitPerStep)
 TEST(StepSprings, UnsimulatedNodesAreFixedAnchors)
 {
     ResetState(640, 480);
-    numsprites = 7;
+    numsprites = kGridSide;  // the top row
     for (int step = 0; step < 50; ++step)
         StepSprings(640, 480, 16, 16);
     for (int i = 0; i < kNodeCount; ++i) {
         const SpringNode &n = spring_nodes[i];
-        const float x = 180.0f + 40 * (i % 7), y = 100.0f + 40 * (i / 7);
-        if (i < 7) {
+        const float x = StartX(i % kGridSide), y = StartY(i / kGridSide);
+        if (i < kGridSide) {
             EXPECT_NE(n.y[read_slot], y) << "node " << i;
         } else {
             EXPECT_EQ(n.x[0], x);
@@ -426,25 +448,29 @@ void Disturb(std::mt19937 &random)
     gravity_y = pick(random) % 21 - 10;
 }
 
-// The vector forms this build and this processor have, which the tests below hold to the
-// scalar form.
-struct VectorForm {
-    StepForm form;
-    const char *name;
-};
-std::vector<VectorForm> AvailableVectorForms()
+// The scalar form, the reference: the last of the table.
+const StepForm &ScalarForm()
 {
-    const VectorForm all[] = {
-        {StepForm::kSse2, "SSE2"},
-        {StepForm::kAvx, "AVX"},
-        {StepForm::kSimd128, "SIMD128"},
-        {StepForm::kNeon, "NEON"},
-    };
-    std::vector<VectorForm> out;
-    for (const VectorForm &v : all)
-        if (StepFormAvailable(v.form))
-            out.push_back(v);
+    return kStepForms[kStepFormCount - 1];
+}
+
+// The vector forms this build and this processor have, which the tests below hold to the
+// scalar form: every form of the table but the scalar one.
+std::vector<const StepForm *> AvailableVectorForms()
+{
+    std::vector<const StepForm *> out;
+    for (int k = 0; k < kStepFormCount; ++k)
+        if (&kStepForms[k] != &ScalarForm() && StepFormAvailable(kStepForms[k]))
+            out.push_back(&kStepForms[k]);
     return out;
+}
+
+bool HasForm(const char *name)
+{
+    for (const StepForm *form : AvailableVectorForms())
+        if (std::strcmp(form->name, name) == 0)
+            return true;
+    return false;
 }
 
 // Every vector unit the target has, and the processor where it is chosen at run time, has its
@@ -452,21 +478,22 @@ std::vector<VectorForm> AvailableVectorForms()
 TEST(StepSprings, EveryVectorUnitHasItsForm)
 {
     std::string names;
-    for (const VectorForm &v : AvailableVectorForms())
-        names += std::string(" ") + v.name;
+    for (const StepForm *form : AvailableVectorForms())
+        names += std::string(" ") + form->name;
     std::printf("vector forms held to the scalar form:%s\n",
                 names.empty() ? " none" : names.c_str());
+    EXPECT_STREQ(ScalarForm().name, "scalar");
 #if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
-    EXPECT_TRUE(StepFormAvailable(StepForm::kSse2));
+    EXPECT_TRUE(HasForm("sse2"));
     if (__builtin_cpu_supports("avx")) {
-        EXPECT_TRUE(StepFormAvailable(StepForm::kAvx));
+        EXPECT_TRUE(HasForm("avx"));
     }
 #endif
 #if defined(__wasm_simd128__)
-    EXPECT_TRUE(StepFormAvailable(StepForm::kSimd128));
+    EXPECT_TRUE(HasForm("simd128"));
 #endif
 #if defined(__aarch64__)
-    EXPECT_TRUE(StepFormAvailable(StepForm::kNeon));
+    EXPECT_TRUE(HasForm("neon"));
 #endif
 }
 
@@ -519,7 +546,7 @@ TEST(WideDouble, MinAndMaxAreAComparisonAndASelect)
 // vector form the build and the processor have, which must agree to the bit.
 TEST(StepSprings, VectorFormsMatchTheScalarForm)
 {
-    const std::vector<VectorForm> forms = AvailableVectorForms();
+    const std::vector<const StepForm *> forms = AvailableVectorForms();
     std::mt19937 random(2024);
     std::uniform_int_distribution<int> pick(0, 99);
     for (int run = 0; run < 60; ++run) {
@@ -533,13 +560,14 @@ TEST(StepSprings, VectorFormsMatchTheScalarForm)
                 gravity_y = pick(random) % 21 - 10;
             }
             const Lattice before = SaveLattice();
-            StepSpringsAs(StepForm::kScalar, screen_w, screen_h, half, half);
+            StepSpringsAs(ScalarForm(), screen_w, screen_h, half, half);
             const Lattice expected = SaveLattice();
-            for (const VectorForm &v : forms) {
+            for (const StepForm *form : forms) {
                 RestoreLattice(before);
-                StepSpringsAs(v.form, screen_w, screen_h, half, half);
+                StepSpringsAs(*form, screen_w, screen_h, half, half);
                 const std::string difference = FirstDifference(expected, SaveLattice());
-                ASSERT_EQ(difference, "") << v.name << " form, run " << run << ", step " << step;
+                ASSERT_EQ(difference, "")
+                    << form->name << " form, run " << run << ", step " << step;
             }
             RestoreLattice(expected);
         }
@@ -567,18 +595,18 @@ TEST(StepSprings, VectorFormsFollowChangesBetweenSteps)
         {"a rest length with fewer bodies", [] { spring_nodes[3].rest_length[1] = 45.0f; }},
         {"all bodies", [] { numsprites = kNodeCount; }},
     };
-    for (const VectorForm &v : AvailableVectorForms()) {
+    for (const StepForm *form : AvailableVectorForms()) {
         ResetState(640, 480);
-        StepSpringsAs(v.form, 640, 480, 16, 16);
+        StepSpringsAs(*form, 640, 480, 16, 16);
         for (const Change &change : changes) {
             change.apply();
             const Lattice before = SaveLattice();
-            StepSpringsAs(StepForm::kScalar, 640, 480, 16, 16);
+            StepSpringsAs(ScalarForm(), 640, 480, 16, 16);
             const Lattice expected = SaveLattice();
             RestoreLattice(before);
-            StepSpringsAs(v.form, 640, 480, 16, 16);
+            StepSpringsAs(*form, 640, 480, 16, 16);
             EXPECT_EQ(FirstDifference(expected, SaveLattice()), "")
-                << v.name << " form, after " << change.what;
+                << form->name << " form, after " << change.what;
             RestoreLattice(expected);
         }
     }
@@ -592,10 +620,10 @@ TEST(StepSprings, VectorFormsFollowChangesBetweenSteps)
 // operation gives is the processor's choice.
 TEST(StepSprings, DisturbedLatticesGiveOneFigureOnEveryTarget)
 {
-    std::vector<VectorForm> forms = {{StepForm::kScalar, "scalar"}};
-    for (const VectorForm &v : AvailableVectorForms())
-        forms.push_back(v);
-    for (const VectorForm &v : forms) {
+    std::vector<const StepForm *> forms = {&ScalarForm()};
+    for (const StepForm *form : AvailableVectorForms())
+        forms.push_back(form);
+    for (const StepForm *form : forms) {
         std::mt19937 random(1234);
         uint64_t hash = 14695981039346656037ull;  // FNV-1a
         auto mix = [&hash](float value) {
@@ -617,7 +645,7 @@ TEST(StepSprings, DisturbedLatticesGiveOneFigureOnEveryTarget)
                     gravity_x = Draw(random, -10, 10);
                     gravity_y = Draw(random, -10, 10);
                 }
-                StepSpringsAs(v.form, screen_w, screen_h, half, half);
+                StepSpringsAs(*form, screen_w, screen_h, half, half);
                 for (const SpringNode &n : spring_nodes) {
                     mix(n.x[read_slot]);
                     mix(n.y[read_slot]);
@@ -626,7 +654,7 @@ TEST(StepSprings, DisturbedLatticesGiveOneFigureOnEveryTarget)
                 }
             }
         }
-        EXPECT_EQ(hash, 9324146735638579152u) << v.name << " form";
+        EXPECT_EQ(hash, 9324146735638579152u) << form->name << " form";
     }
 }
 
@@ -641,7 +669,7 @@ TEST(StepSprings, IsTheFastestAvailableForm)
     const Lattice fast = SaveLattice();
     RestoreLattice(start);
     for (int step = 0; step < 100; ++step)
-        StepSpringsAs(StepForm::kScalar, 640, 480, 16, 16);
+        StepSpringsAs(ScalarForm(), 640, 480, 16, 16);
     EXPECT_EQ(FirstDifference(fast, SaveLattice()), "");
 }
 

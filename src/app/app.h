@@ -53,6 +53,10 @@ SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request);
 const char *RefuseVideoMode(const VideoRequest &request, int desktop_w, int desktop_h,
                             bool whole_bytes_only);
 
+// The usage line is "Usage: ", the program's name, a blank, these and a line break (it leaves
+// out -width and -height). Written here alone: the tests and the manual page are held to it.
+constexpr char kUsageOptions[] = "[-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]";
+
 // Applies every argument, read from the last to the first, to request and numsprites. Called
 // once after SDL_Init, before the video mode is set. Returns only when every argument was
 // accepted; otherwise prints the usage line and exits with status 1. A body count above the
@@ -78,31 +82,36 @@ constexpr int kMaxSpriteSide = 4096;  // pixels
 // image with no pixels or past kMaxSpriteSide is refused too), with no image kept.
 int LoadSpriteImage(const char *file);
 
-// Prints the average frame rate of frame_count frames since start_ticks, unless the tick
-// count has not moved on. Called once, at the end.
-void PrintFrameRate(Uint32 start_ticks, unsigned frame_count);
-
 // Handles one event of the main loop: an arrow key press changes the gravity setting by one,
 // a mouse button puts the pointer at the screen's centre, a quit event sets *done. Releases
 // and every other event change nothing.
 void HandleEvent(const SDL_Event &event, SDL_Surface *screen, bool *done);
 
-// Readies the frames once the sprite image is loaded: update_rects with an entry per simulated
-// body, the sprite's half sizes, and the lattice laid out for width x height (the requested
-// size, which may differ from the screen's), its positions read from slot 0. Called once at
-// start-up, after LoadSpriteImage. Returns 0, or -1 after printing "Out of memory!"; the
-// sprite image is left to whoever loaded it.
-int SetUpFrames(int width, int height);
+// Lays out the lattice for width x height, the requested size (ResetLattice), with what its
+// frames need: update_rects, an entry per simulated body, and the sprite's half sizes. Called
+// once, after LoadSpriteImage. Returns 0, or -1 after printing "Out of memory!".
+int SetUpLattice(int width, int height);
 
-// Draws one frame: clears the screen, steps the lattice, draws springs and sprites. Returns the
-// number of sprite rectangles in update_rects.
-int DrawFrame(SDL_Surface *screen);
+// Start-up after SDL_Init: OpenScreen, LoadSpriteImage, SetUpLattice, the start-up report and
+// the trial blit. Returns the screen, or ends the process with the failure's status.
+SDL_Surface *StartUp(int argc, char **argv);
+
+// What the main loop counted for the frame rate: its start tick and the frames advanced.
+struct LoopTally { Uint32 start_ticks; unsigned frame_count; };
+
+// The main loop: each pass handles the queued events, waits during the first kWarmUpMs and
+// advances a frame (AdvanceFrame in the program), until a pass has handled a quit event.
+LoopTally RunMainLoop(SDL_Surface *screen, void (*advance)(SDL_Surface *screen));
 
 // Pushes a drawn frame to the display: the whole screen, then the page flip or, without double
 // buffering, the rect_count sprite rectangles of update_rects.
 void PresentFrame(SDL_Surface *screen, int rect_count);
 
-// One frame, DrawFrame then PresentFrame. Called once per pass of the main loop.
+// One frame: clear, step, springs and sprites, present. Called once per pass of the main loop.
 void AdvanceFrame(SDL_Surface *screen);
+
+// Shutdown: frees the sprite image and update_rects, then prints the loop's frame rate unless
+// the tick count has not moved on. SDL_Quit is left to the caller.
+void ShutDown(const LoopTally &tally);
 
 #endif

@@ -1,5 +1,4 @@
-// The main loop's pieces: the set-up of its frames, one event, one frame, and the frame rate
-// at the end.
+// Start-up, the main loop with its events and frames, and shutdown.
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,7 +30,7 @@ void HandleEvent(const SDL_Event &event, SDL_Surface *screen, bool *done)
     }
 }
 
-int SetUpFrames(int width, int height)
+int SetUpLattice(int width, int height)
 {
     update_rects = static_cast<SDL_Rect *>(malloc(sizeof(SDL_Rect) * SimulatedNodeCount()));
     if (!update_rects && SimulatedNodeCount() > 0) {  // an empty list may come back as null
@@ -41,18 +40,58 @@ int SetUpFrames(int width, int height)
     // SDL_Surface keeps the size in int; it is taken as the 16-bit value SDL_Rect holds.
     sprite_half_width = static_cast<Uint16>(sprite_image->w) >> 1;
     sprite_half_height = static_cast<Uint16>(sprite_image->h) >> 1;
-    read_slot = 0;
-    write_slot = 1;
-    BuildSpringGrid(width, height);
+    ResetLattice(width, height);
     return 0;
 }
 
-int DrawFrame(SDL_Surface *screen)
+SDL_Surface *StartUp(int argc, char **argv)
 {
-    SDL_FillRect(screen, nullptr, 0);
-    StepSprings(screen->w, screen->h, sprite_half_width, sprite_half_height);
-    DrawSprings(screen);
-    return DrawSprites(screen);
+    VideoRequest request;
+    SDL_Surface *screen = OpenScreen(argc, argv, &request);
+
+    if (LoadSpriteImage("icon.bmp") < 0)
+        exit(1);
+
+    // The lattice is centred on the requested size, which may differ from the screen's.
+    if (SetUpLattice(request.width, request.height) < 0) {
+        SDL_FreeSurface(sprite_image);
+        sprite_image = nullptr;
+        exit(2);
+    }
+    const Uint32 background = SDL_MapRGB(screen->format, 0, 0, 0);
+
+    printf("Screen is at %d bits per pixel\n", screen->format->BitsPerPixel);
+    printf("Screen is in %s memory\n", screen->flags & SDL_HWSURFACE ? "video" : "system");
+    if (screen->flags & SDL_DOUBLEBUF)
+        printf("Screen has double-buffering enabled\n");
+    printf("Sprite is in %s memory\n", sprite_image->flags & SDL_HWSURFACE ? "video" : "system");
+
+    // A trial blit lets SDL settle how it blits the sprite (hardware, RLE) before the report.
+    SDL_Rect trial = {0, 0, static_cast<Uint16>(sprite_image->w),
+                      static_cast<Uint16>(sprite_image->h)};
+    SDL_BlitSurface(sprite_image, nullptr, screen, &trial);
+    SDL_FillRect(screen, &trial, background);
+    if (sprite_image->flags & SDL_HWACCEL)
+        printf("Sprite blit uses hardware acceleration\n");
+    if (sprite_image->flags & SDL_RLEACCEL)
+        printf("Sprite blit uses RLE acceleration\n");
+    return screen;
+}
+
+LoopTally RunMainLoop(SDL_Surface *screen, void (*advance)(SDL_Surface *screen))
+{
+    LoopTally tally = {SDL_GetTicks(), 0};
+    bool done = false;
+    while (!done) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            HandleEvent(event, screen, &done);
+        if (SDL_GetTicks() - tally.start_ticks < kWarmUpMs)
+            SDL_Delay(kWarmUpDelayMs);
+        advance(screen);
+        ++tally.frame_count;
+    }
+    return tally;
 }
 
 void PresentFrame(SDL_Surface *screen, int rect_count)
@@ -68,13 +107,21 @@ void PresentFrame(SDL_Surface *screen, int rect_count)
 
 void AdvanceFrame(SDL_Surface *screen)
 {
-    PresentFrame(screen, DrawFrame(screen));
+    SDL_FillRect(screen, nullptr, 0);
+    StepSprings(screen->w, screen->h, sprite_half_width, sprite_half_height);
+    DrawSprings(screen);
+    const int rect_count = DrawSprites(screen);
+    PresentFrame(screen, rect_count);
 }
 
-void PrintFrameRate(Uint32 start_ticks, unsigned frame_count)
+void ShutDown(const LoopTally &run)
 {
+    SDL_FreeSurface(sprite_image);
+    sprite_image = nullptr;
+    free(update_rects);
+    update_rects = nullptr;
     // No line when the tick count has not moved on; the difference is unsigned 32-bit.
     const Uint32 now = SDL_GetTicks();
-    if (now > start_ticks)
-        printf("%2.2f frames per second\n", frame_count * 1000.0 / (now - start_ticks));
+    if (now > run.start_ticks)
+        printf("%2.2f frames per second\n", run.frame_count * 1000.0 / (now - run.start_ticks));
 }

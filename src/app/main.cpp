@@ -1,4 +1,4 @@
-// springs: a 7 x 7 lattice of bodies joined by springs, simulated and drawn every frame.
+// springs: a square lattice of bodies joined by springs, simulated and drawn every frame.
 #include <unistd.h>
 
 #include <csignal>
@@ -8,7 +8,6 @@
 
 #include "SDL.h"
 #include "app.h"
-#include "render.h"
 
 namespace {
 
@@ -68,65 +67,13 @@ int main(int argc, char *argv[])
     }
     atexit(QuitSDL);
 
-    VideoRequest request;
-    SDL_Surface *screen = OpenScreen(argc, argv, &request);
-
-    if (LoadSpriteImage("icon.bmp") < 0)
-        exit(1);
-
-    // The lattice is centred on the requested size, which may differ from the screen's.
-    if (SetUpFrames(request.width, request.height) < 0) {
-        SDL_FreeSurface(sprite_image);
-        sprite_image = nullptr;
-        exit(2);
-    }
-    const Uint32 background = SDL_MapRGB(screen->format, 0, 0, 0);
-
-    printf("Screen is at %d bits per pixel\n", screen->format->BitsPerPixel);
-    if (screen->flags & SDL_HWSURFACE)
-        printf("Screen is in video memory\n");
-    else
-        printf("Screen is in system memory\n");
-    if (screen->flags & SDL_DOUBLEBUF)
-        printf("Screen has double-buffering enabled\n");
-    if (sprite_image->flags & SDL_HWSURFACE)
-        printf("Sprite is in video memory\n");
-    else
-        printf("Sprite is in system memory\n");
-
-    // A trial blit lets SDL settle how it blits the sprite (hardware, RLE) before the report.
-    SDL_Rect trial;
-    trial.x = 0;
-    trial.y = 0;
-    trial.w = static_cast<Uint16>(sprite_image->w);
-    trial.h = static_cast<Uint16>(sprite_image->h);
-    SDL_BlitSurface(sprite_image, nullptr, screen, &trial);
-    SDL_FillRect(screen, &trial, background);
-    if (sprite_image->flags & SDL_HWACCEL)
-        printf("Sprite blit uses hardware acceleration\n");
-    if (sprite_image->flags & SDL_RLEACCEL)
-        printf("Sprite blit uses RLE acceleration\n");
+    SDL_Surface *screen = StartUp(argc, argv);
 
     // Main loop: events, pacing, one frame.
-    const Uint32 start_ticks = SDL_GetTicks();
-    unsigned frame_count = 0;
-    bool done = false;
-    while (!done) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event))
-            HandleEvent(event, screen, &done);
-        if (SDL_GetTicks() - start_ticks < kWarmUpMs)
-            SDL_Delay(kWarmUpDelayMs);
-        AdvanceFrame(screen);
-        ++frame_count;
-    }
+    const LoopTally tally = RunMainLoop(screen, AdvanceFrame);
 
     // Shutdown.
-    SDL_FreeSurface(sprite_image);
-    sprite_image = nullptr;
-    free(update_rects);
-    update_rects = nullptr;
-    PrintFrameRate(start_ticks, frame_count);
+    ShutDown(tally);
     SDL_Quit();
     return 0;
 }

@@ -25,8 +25,7 @@ int ParseNumber(const char *text)
 
 [[noreturn]] void ExitWithUsage(const char *program)
 {
-    fprintf(stderr, "Usage: %s [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]\n",
-            program);
+    fprintf(stderr, "Usage: %s %s\n", program, kUsageOptions);
     exit(1);
 }
 

@@ -101,10 +101,10 @@ void DrawSprings(SDL_Surface *screen)
 #endif
     inside &= screen->pixels && bpp >= 1 && bpp <= 4 && w <= kMaxInsideSide && h <= kMaxInsideSide;
 
-    // On a 7-wide grid an even node's left, right, upper and lower neighbours are all odd, so
-    // drawing from the even nodes alone draws each of those springs once. Of a cell's two
-    // diagonals only the one joining its even corners is drawn, twice. Each line runs from the
-    // neighbour to the node.
+    // On a grid of odd side (spring_grid.h holds it to one) an even node's left, right, upper
+    // and lower neighbours are all odd, so drawing from the even nodes alone draws each of those
+    // springs once. Of a cell's two diagonals only the one joining its even corners is drawn,
+    // twice. Each line runs from the neighbour to the node.
     LineEnds lines[kMaxDrawnSprings];
     int n = 0;
     for (int i = 0; i < count; i += 2) {

@@ -1,7 +1,9 @@
-// Single-pixel white lines written straight into a surface's pixel memory.
+// Single-pixel spring lines written straight into a surface's pixel memory.
+// Verbs: Draw takes a caller's lines, Plot runs the analyser, Fill writes a row's run, Put a pixel.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "render.h"
 #include "render_internal.h"
@@ -14,21 +16,14 @@ constexpr int kFracBits = 16;
 constexpr int64_t kFracUnit = int64_t{1} << kFracBits;
 constexpr int64_t kHalfPixel = kFracUnit / 2;
 
-// All ones at one pixel of Bpp bytes.
+// The springs' pixel at one pixel of Bpp bytes, as SDL stores a pixel of that size: the value's
+// low Bpp bytes in the machine's order. It and FillRun are the only writes to a surface.
 template <int Bpp>
-inline void PutWhite(Uint8 *p)
+inline void PutPixel(Uint8 *p)
 {
-    if constexpr (Bpp == 1) {
-        *p = 0xFF;
-    } else if constexpr (Bpp == 2) {
-        const Uint16 white = 0xFFFF;
-        std::memcpy(p, &white, sizeof white);
-    } else if constexpr (Bpp == 3) {
-        p[0] = p[1] = p[2] = 0xFF;
-    } else {
-        const Uint32 white = 0xFFFFFFFF;
-        std::memcpy(p, &white, sizeof white);
-    }
+    static constexpr Uint32 pixel = SpringPixel(Bpp);
+    const int skip = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 4 - Bpp : 0;
+    std::memcpy(p, reinterpret_cast<const Uint8 *>(&pixel) + skip, Bpp);
 }
 
 // The analyser's pixel loop, n steps from p and acc on: a step's pixel is p plus the whole
@@ -38,7 +33,7 @@ inline void PlotSteps(Uint8 *p, ptrdiff_t major_step, ptrdiff_t minor_unit, int6
                       int64_t acc_step, int64_t n)
 {
     for (; n > 0; --n, p += major_step, acc += acc_step)
-        PutWhite<Bpp>(p + static_cast<ptrdiff_t>(acc >> kFracBits) * minor_unit);
+        PutPixel<Bpp>(p + static_cast<ptrdiff_t>(acc >> kFracBits) * minor_unit);
 }
 
 // The pixels of a steep or a shallow line, count steps (at least 1) of PlotSteps from first
@@ -52,8 +47,8 @@ inline void PlotSteps(Uint8 *p, ptrdiff_t major_step, ptrdiff_t minor_unit, int6
 // almost every line, which the processor cannot foresee, and each such misprediction costs as
 // much as a dozen pixels.
 template <int Bpp>
-inline void RunPixels(Uint8 *first, ptrdiff_t major_step, ptrdiff_t minor_unit, int64_t acc,
-                      int64_t acc_step, int64_t count)
+inline void PlotRun(Uint8 *first, ptrdiff_t major_step, ptrdiff_t minor_unit, int64_t acc,
+                    int64_t acc_step, int64_t count)
 {
     if (count < 8) {
         PlotSteps<Bpp>(first, major_step, minor_unit, acc, acc_step, count);
@@ -69,35 +64,46 @@ inline void RunPixels(Uint8 *first, ptrdiff_t major_step, ptrdiff_t minor_unit, 
     PlotSteps<Bpp>(last_first, major_step, minor_unit, last_acc, acc_step, 8);
 }
 
-// Sets n bytes from p on to 0xFF, which is white at every depth. A few stores of 16, 8, 4, 2
-// or 1 bytes, the last of each size overlapping the one before it, rather than a call.
-inline void FillWhite(Uint8 *p, size_t n)
+// The springs' pixel at count side-by-side pixels of Bpp bytes from p on. Where its bytes are
+// all the same, as all ones are, a few stores of 16, 8, 4, 2 or 1 bytes, the last of each size
+// overlapping the one before it, rather than a call.
+template <int Bpp>
+inline void FillRun(Uint8 *p, size_t count)
 {
-    const uint64_t ones = ~uint64_t{0};
+    constexpr Uint32 pixel = SpringPixel(Bpp);
+    constexpr Uint8 byte = static_cast<Uint8>(pixel);
+    constexpr bool same_bytes = pixel == Uint32{0x01010101} * byte >> (8 * (4 - Bpp));
+    if constexpr (!same_bytes) {
+        for (; count > 0; --count, p += Bpp)
+            PutPixel<Bpp>(p);
+        return;
+    }
+    const size_t n = count * Bpp;
+    const uint64_t bytes = 0x0101010101010101u * byte;
     if (n >= 16) {
         Uint8 *const last = p + n - 16;
         for (; p < last; p += 16) {
-            std::memcpy(p, &ones, 8);
-            std::memcpy(p + 8, &ones, 8);
+            std::memcpy(p, &bytes, 8);
+            std::memcpy(p + 8, &bytes, 8);
         }
-        std::memcpy(last, &ones, 8);
-        std::memcpy(last + 8, &ones, 8);
+        std::memcpy(last, &bytes, 8);
+        std::memcpy(last + 8, &bytes, 8);
     } else if (n >= 8) {
-        std::memcpy(p, &ones, 8);
-        std::memcpy(p + n - 8, &ones, 8);
+        std::memcpy(p, &bytes, 8);
+        std::memcpy(p + n - 8, &bytes, 8);
     } else if (n >= 4) {
-        std::memcpy(p, &ones, 4);
-        std::memcpy(p + n - 4, &ones, 4);
+        std::memcpy(p, &bytes, 4);
+        std::memcpy(p + n - 4, &bytes, 4);
     } else if (n >= 2) {
-        std::memcpy(p, &ones, 2);
-        std::memcpy(p + n - 2, &ones, 2);
+        std::memcpy(p, &bytes, 2);
+        std::memcpy(p + n - 2, &bytes, 2);
     } else {
-        *p = 0xFF;
+        *p = byte;
     }
 }
 
-// The pixels of a flat shallow line, as RunPixels plots them with a minor unit of pitch bytes
-// and a major step of one pixel of bpp bytes, but one row's span at a time: a shallow line's
+// The pixels of a flat shallow line, as PlotRun plots them with a minor unit of pitch bytes
+// and a major step of one pixel of Bpp bytes, but one row's span at a time: a shallow line's
 // pixels in one row are side by side in memory. |acc_step| < kFracUnit.
 //
 // Step k is in the accumulator's row m while acc + k * acc_step stays on m's side of the next
@@ -107,12 +113,12 @@ inline void FillWhite(Uint8 *p, size_t n)
 // is taken in double, by a reciprocal worked out once per line, and corrected to the exact
 // floor: num is below 2^48, so the product is off by far less than one step, and can only
 // fall short of a quotient that is a whole number.
-void FillSpans(Uint8 *first, ptrdiff_t pitch, int bpp, int64_t acc, int64_t acc_step,
-               int64_t count)
+template <int Bpp>
+void FillSpans(Uint8 *first, ptrdiff_t pitch, int64_t acc, int64_t acc_step, int64_t count)
 {
     Uint8 *row = first + static_cast<ptrdiff_t>(acc >> kFracBits) * pitch;
     if (acc_step == 0) {
-        FillWhite(row, static_cast<size_t>(count) * bpp);
+        FillRun<Bpp>(row, static_cast<size_t>(count));
         return;
     }
     const int64_t frac = acc & (kFracUnit - 1);
@@ -124,7 +130,7 @@ void FillSpans(Uint8 *first, ptrdiff_t pitch, int bpp, int64_t acc, int64_t acc_
         int64_t end = static_cast<int64_t>(static_cast<double>(num) * reciprocal);
         end += (end + 1) * slope <= num;
         end = end + 1 < count ? end + 1 : count;  // the first step of the next row
-        FillWhite(row + k * bpp, static_cast<size_t>(end - k) * bpp);
+        FillRun<Bpp>(row + k * Bpp, static_cast<size_t>(end - k));
         k = end;
     }
 }
@@ -204,7 +210,7 @@ inline void PlotLine(Uint8 *pixels, ptrdiff_t pitch, int64_t w, int64_t h, int64
                  !ClipSteps(acc_start, acc_step, 0, (steep ? w : h) * kFracUnit - 1, &lo, &hi)))
         return;
 
-    // Every pixel is white, so a line's pixels may be plotted in any order: a backward line is
+    // Every pixel is the same, so a line's pixels may be plotted in any order: a backward line is
     // plotted forward from its last pixel, with its accumulator stepped back.
     const int64_t count = hi - lo + 1;
     int64_t major_first = major_start + lo * direction;
@@ -221,66 +227,52 @@ inline void PlotLine(Uint8 *pixels, ptrdiff_t pitch, int64_t w, int64_t h, int64
         // >> 16: one accumulator, with the row's offset in its integer part, moves both row and
         // column. k * pitch lies within the surface's bytes, fewer than 2^47 (a 16-bit pitch
         // times an int's count of rows), so the sum stays within 64 bits.
-        RunPixels<1>(pixels + major_first * pitch, 0, 1, acc, forward_step + pitch * kFracUnit,
-                     count);
+        PlotRun<1>(pixels + major_first * pitch, 0, 1, acc, forward_step + pitch * kFracUnit,
+                   count);
     } else if (steep) {
-        RunPixels<Bpp>(pixels + major_first * pitch, pitch, Bpp, acc, forward_step, count);
+        PlotRun<Bpp>(pixels + major_first * pitch, pitch, Bpp, acc, forward_step, count);
     } else if (4 * Abs(slope) <= kFracUnit) {
         // A flat line's rows hold spans of four pixels or more: filling each span at once costs
         // less than plotting its pixels.
-        FillSpans(pixels + major_first * Bpp, pitch, Bpp, acc, forward_step, count);
+        FillSpans<Bpp>(pixels + major_first * Bpp, pitch, acc, forward_step, count);
     } else {
-        RunPixels<Bpp>(pixels + major_first * Bpp, Bpp, pitch, acc, forward_step, count);
+        PlotRun<Bpp>(pixels + major_first * Bpp, Bpp, pitch, acc, forward_step, count);
     }
 }
 
-// The lines of DrawLinesInside at one depth: the depth is known for the whole batch, and no
-// line needs a check.
-template <int Bpp>
-void PlotLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
+// Calls plot with the surface's bytes per pixel, 1 to 4, as a constant (std::integral_constant)
+// that the pixel loops are compiled for; any other depth plots nothing.
+template <class Plot>
+void AtDepth(const SDL_Surface *surface, Plot plot)
 {
-    Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
-    for (int i = 0; i < count; ++i)
-        PlotLine<Bpp, false>(pixels, surface->pitch, surface->w, surface->h, lines[i].x0,
-                             lines[i].y0, lines[i].x1, lines[i].y1);
-}
-
-// One line of DrawLine, clipped or not.
-template <int Bpp>
-void PlotLineAtDepth(SDL_Surface *surface, bool clip, int x0, int y0, int x1, int y1)
-{
-    Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
-    if (clip)
-        PlotLine<Bpp, true>(pixels, surface->pitch, surface->w, surface->h, x0, y0, x1, y1);
-    else
-        PlotLine<Bpp, false>(pixels, surface->pitch, surface->w, surface->h, x0, y0, x1, y1);
+    switch (surface->format->BytesPerPixel) {
+    case 1: plot(std::integral_constant<int, 1>()); break;
+    case 2: plot(std::integral_constant<int, 2>()); break;
+    case 3: plot(std::integral_constant<int, 3>()); break;
+    case 4: plot(std::integral_constant<int, 4>()); break;
+    default: break;
+    }
 }
 
 }  // namespace
 
 void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
 {
-    switch (surface->format->BytesPerPixel) {
-    case 1: PlotLinesInside<1>(surface, lines, count); break;
-    case 2: PlotLinesInside<2>(surface, lines, count); break;
-    case 3: PlotLinesInside<3>(surface, lines, count); break;
-    case 4: PlotLinesInside<4>(surface, lines, count); break;
-    default: break;
-    }
+    // The depth is known for the whole batch, and no line needs a check.
+    Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
+    AtDepth(surface, [&](auto depth) {
+        for (int i = 0; i < count; ++i)
+            PlotLine<decltype(depth)::value, false>(pixels, surface->pitch, surface->w, surface->h,
+                                                    lines[i].x0, lines[i].y0, lines[i].x1,
+                                                    lines[i].y1);
+    });
 }
 
 void PlotPixel(SDL_Surface *surface, int x, int y)
 {
-    const int bpp = surface->format->BytesPerPixel;
     Uint8 *p = static_cast<Uint8 *>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch +
-               static_cast<ptrdiff_t>(x) * bpp;
-    switch (bpp) {
-    case 1: PutWhite<1>(p); break;
-    case 2: PutWhite<2>(p); break;
-    case 3: PutWhite<3>(p); break;
-    case 4: PutWhite<4>(p); break;
-    default: break;
-    }
+               static_cast<ptrdiff_t>(x) * surface->format->BytesPerPixel;
+    AtDepth(surface, [p](auto depth) { PutPixel<decltype(depth)::value>(p); });
 }
 
 void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1)
@@ -294,10 +286,12 @@ void DrawLine(SDL_Surface *surface, int x0, int y0, int x1, int y1)
     const bool clip = w > kMaxInsideSide || h > kMaxInsideSide || static_cast<unsigned>(x0) >= w ||
                       static_cast<unsigned>(x1) >= w || static_cast<unsigned>(y0) >= h ||
                       static_cast<unsigned>(y1) >= h;
-    switch (bpp) {
-    case 1: PlotLineAtDepth<1>(surface, clip, x0, y0, x1, y1); break;
-    case 2: PlotLineAtDepth<2>(surface, clip, x0, y0, x1, y1); break;
-    case 3: PlotLineAtDepth<3>(surface, clip, x0, y0, x1, y1); break;
-    case 4: PlotLineAtDepth<4>(surface, clip, x0, y0, x1, y1); break;
-    }
+    Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
+    AtDepth(surface, [&](auto depth) {
+        constexpr int Bpp = decltype(depth)::value;
+        if (clip)
+            PlotLine<Bpp, true>(pixels, surface->pitch, surface->w, surface->h, x0, y0, x1, y1);
+        else
+            PlotLine<Bpp, false>(pixels, surface->pitch, surface->w, surface->h, x0, y0, x1, y1);
+    });
 }

@@ -17,8 +17,8 @@ extern int sprite_half_height;
 // the shell at start-up with numsprites entries; filled by DrawSprites.
 extern SDL_Rect *update_rects;
 
-// Sets the pixel at column x, row y to all ones: white in every RGB format, index 255 in a
-// palettised one. No bounds check: the caller passes only points on the surface.
+// Sets the pixel at column x, row y to the springs' pixel, all ones (SpringPixel). No bounds
+// check: the caller passes only points on the surface.
 void PlotPixel(SDL_Surface *surface, int x, int y);
 
 // Plots the line from (x0, y0) to (x1, y1), both ends included, with a 16.16 fixed-point

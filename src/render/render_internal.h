@@ -5,6 +5,10 @@
 
 #include "SDL.h"
 
+// The springs' pixel at 1 to 4 bytes per pixel, the one value a line's pixels take there: all
+// ones, white in every RGB format and index 255 in a palettised one.
+constexpr Uint32 SpringPixel(int bpp) { return ~Uint32{0} >> (32 - 8 * bpp); }
+
 // The largest width and height of a surface for DrawLinesInside, whose slopes are worked out
 // in 32 bits.
 constexpr int kMaxInsideSide = 32767;

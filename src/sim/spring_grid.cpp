@@ -75,3 +75,12 @@ void BuildSpringGrid(int width, int height)
         }
     }
 }
+
+void ResetLattice(int width, int height)
+{
+    BuildSpringGrid(width, height);
+    read_slot = 0;
+    write_slot = 1;
+    gravity_x = 0;
+    gravity_y = 0;
+}

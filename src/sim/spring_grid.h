@@ -12,13 +12,17 @@
 #include <emmintrin.h>
 #endif
 
-// Lattice shape: 7 rows of 7 nodes, 40 pixels apart.
+// Lattice shape: kGridSide rows of kGridSide nodes, 40 pixels apart. The side is written here
+// alone; everything else, the tests' expectations too, follows from it.
 constexpr int kGridSide = 7;
+static_assert(kGridSide % 2 == 1,
+              "the lattice's side must be odd: only then do the springs of the even nodes, which "
+              "DrawSprings draws, hold every straight one");
 constexpr int kNodeCount = kGridSide * kGridSide;  // 49: the table size, the largest body count
 constexpr int kNodeSpacing = 40;                   // pixels between neighbouring columns and rows
-// The grid spans 240 pixels, but it is centred as if it spanned 280, which leaves it 20 pixels
-// left of and above the window's centre.
-constexpr int kCentringSpan = 280;
+// The grid spans (kGridSide - 1) spacings, 240 pixels, but it is centred as if it spanned one
+// more, 280, which leaves it half a spacing left of and above the window's centre.
+constexpr int kCentringSpan = kGridSide * kNodeSpacing;
 constexpr int kMaxSprings = 8;  // one per neighbour among the eight around a node
 
 // Rest lengths (float, as stored): the diagonal is the float nearest to 40 * sqrt(2).
@@ -40,8 +44,8 @@ struct SpringNode {
     float rest_length[kMaxSprings];     // rest length of the spring to neighbor[t], pixels
 };
 
-// The lattice, row by row: row r, column c is node 7r + c. Lives for the whole run; laid out
-// by BuildSpringGrid, moved by StepSprings.
+// The lattice, row by row: row r, column c is node kGridSide * r + c. Lives for the whole run;
+// laid out by BuildSpringGrid, moved by StepSprings.
 extern SpringNode spring_nodes[kNodeCount];
 
 // Slot indices, always one 0 and the other 1; swapped by StepSprings after every step.
@@ -80,9 +84,13 @@ inline int TruncateToInt(double value)
 #endif
 }
 
-// Lays out all 49 nodes for a window of width x height and joins them. Called once at start-up
-// with the requested window size. Leaves the slots and the gravity settings alone.
+// Lays out all kNodeCount nodes for a window of width x height and joins them. Called once at
+// start-up with the requested window size. Leaves the slots and the gravity settings alone.
 void BuildSpringGrid(int width, int height);
+
+// The lattice as a run starts it: BuildSpringGrid, positions read from slot 0, no gravity; the
+// body count is left alone. Called at start-up, and by tests and benchmarks before each run.
+void ResetLattice(int width, int height);
 
 // Advances every simulated body by one time step and keeps it inside the screen, then swaps
 // the slots. Called once per frame with the screen's actual size and the sprite's half sizes.

@@ -23,13 +23,12 @@
 #include "spring_grid.h"
 #include "step_forms.h"
 
+#include <algorithm>
 #include <cmath>
 
-// Which vector units the baseline processor has (SPRINGS_WIDE_SSE2, SPRINGS_WIDE_SIMD128,
-// SPRINGS_WIDE_NEON): the passes compiled for them are in spring_step_baseline.cpp. The build
-// sets SPRINGS_STEP_AVX where it compiles them a second time with AVX enabled
-// (spring_step_avx.cpp).
-#include "wide_double.h"
+// The vector passes for the baseline processor's wide types (SSE2, SIMD128, NEON). The build
+// sets SPRINGS_STEP_AVX where it compiles them again with AVX enabled (spring_step_avx.cpp).
+#include "step_passes.h"
 
 namespace {
 
@@ -42,8 +41,8 @@ constexpr double kOffsetIfStretched[2] = {kForceOffset, -kForceOffset};
 MoveSettings SettingsFor(int screen_w, int screen_h, int half_w, int half_h)
 {
     MoveSettings m;
-    m.r = read_slot;
-    m.w = write_slot;
+    m.read_slot = read_slot;
+    m.write_slot = write_slot;
     m.gx = gravity_x * kGravityUnit;
     m.gy = gravity_y * kGravityUnit;
     m.min_x = half_w;
@@ -103,8 +102,8 @@ void SumForces(const SpringNode &n, int r, int *force_x, int *force_y)
 // A body's new velocity and position from its force sums, kept inside the bounds.
 inline void MoveBody(SpringNode &n, int fx, int fy, const MoveSettings &m)
 {
-    const int r = m.r;
-    const int w = m.w;
+    const int r = m.read_slot;
+    const int w = m.write_slot;
     const double vx = (fx * static_cast<double>(kTimeStep) + n.vx) + m.gx;
     n.vx = static_cast<float>(vx);
     n.vy = static_cast<float>((fy * static_cast<double>(kTimeStep) + n.vy) + m.gy);
@@ -137,62 +136,48 @@ void StepScalar(const MoveSettings &m)
     const int count = SimulatedNodeCount();
     for (int i = 0; i < count; ++i) {
         int fx, fy;
-        SumForces(spring_nodes[i], m.r, &fx, &fy);
+        SumForces(spring_nodes[i], m.read_slot, &fx, &fy);
         MoveBody(spring_nodes[i], fx, fy, m);
     }
 }
 
 }  // namespace
 
-bool StepFormAvailable(StepForm form)
-{
-    switch (form) {
-    case StepForm::kScalar: return true;
-#if defined(SPRINGS_WIDE_SSE2)
-    case StepForm::kSse2: return true;
-#endif
+// A new form is a wide type in wide_double.h and a row here.
+const StepForm kStepForms[] = {
 #if defined(SPRINGS_STEP_AVX)
-    case StepForm::kAvx: return __builtin_cpu_supports("avx");
+    {"avx", StepAvx, [] { return __builtin_cpu_supports("avx") != 0; }},  // 4 lanes
+#endif
+#if defined(SPRINGS_WIDE_SSE2)
+    {"sse2", StepWide<Sse2Doubles>, nullptr},  // 2 lanes
 #endif
 #if defined(SPRINGS_WIDE_SIMD128)
-    case StepForm::kSimd128: return true;
+    {"simd128", StepWide<Simd128Doubles>, nullptr},  // 2 lanes
 #endif
 #if defined(SPRINGS_WIDE_NEON)
-    case StepForm::kNeon: return true;
+    {"neon", StepWide<NeonDoubles>, nullptr},  // 2 lanes
 #endif
-    default: return false;
-    }
+    {"scalar", StepScalar, nullptr},
+};
+const int kStepFormCount = sizeof kStepForms / sizeof kStepForms[0];
+
+bool StepFormAvailable(const StepForm &form)
+{
+    return !form.available || form.available();
 }
 
-void StepSpringsAs(StepForm form, int screen_w, int screen_h, int half_w, int half_h)
+void StepSpringsAs(const StepForm &form, int screen_w, int screen_h, int half_w, int half_h)
 {
     const MoveSettings m = SettingsFor(screen_w, screen_h, half_w, half_h);
-    switch (form) {
-#if defined(SPRINGS_WIDE_SSE2)
-    case StepForm::kSse2: StepSse2(m); break;
-#endif
-#if defined(SPRINGS_STEP_AVX)
-    case StepForm::kAvx: StepAvx(m); break;
-#endif
-#if defined(SPRINGS_WIDE_SIMD128)
-    case StepForm::kSimd128: StepSimd128(m); break;
-#endif
-#if defined(SPRINGS_WIDE_NEON)
-    case StepForm::kNeon: StepNeon(m); break;
-#endif
-    default: StepScalar(m); break;
-    }
-    read_slot = m.w;
-    write_slot = m.r;
+    form.step(m);
+    read_slot = m.write_slot;
+    write_slot = m.read_slot;
 }
 
 void StepSprings(int screen_w, int screen_h, int half_w, int half_h)
 {
-    // Chosen once, the widest first: the processor does not change under the program.
-    static const StepForm fastest = StepFormAvailable(StepForm::kAvx)       ? StepForm::kAvx
-                                    : StepFormAvailable(StepForm::kSse2)    ? StepForm::kSse2
-                                    : StepFormAvailable(StepForm::kSimd128) ? StepForm::kSimd128
-                                    : StepFormAvailable(StepForm::kNeon)    ? StepForm::kNeon
-                                                                            : StepForm::kScalar;
+    // The first of the table the processor runs, chosen once: the processor does not change.
+    static const StepForm &fastest =
+        *std::find_if(kStepForms, kStepForms + kStepFormCount, StepFormAvailable);
     StepSpringsAs(fastest, screen_w, screen_h, half_w, half_h);
 }

@@ -1,8 +1,9 @@
 // step_passes.h: the vector form of the step, written once over a wide double W (wide_double.h)
-// and compiled once per instruction set by the file that includes it: spring_step_baseline.cpp
-// for the baseline processor (SSE2, or SIMD128 on the web), spring_step_avx.cpp with AVX
-// enabled. StepWide<W> does exactly the scalar form's operations (spring_step.cpp), in another
-// order across springs and bodies but never within one body.
+// and compiled once per instruction set by the file that includes it: spring_step.cpp for the
+// baseline processor (SSE2, SIMD128 on the web, NEON on arm64), spring_step_avx.cpp with AVX
+// enabled.
+// StepWide<W> does exactly the scalar form's operations (spring_step.cpp), in another order
+// across springs and bodies but never within one body.
 //
 // The force sums take one body a lane: its springs in slot order, so that its sums chain
 // exactly as in SumForces, and its move is MoveBody's. Everything before the sums depends on
@@ -38,6 +39,7 @@
 #define SPRINGS_SIM_STEP_PASSES_H
 
 #include <climits>
+#include <cstddef>
 
 #include "spring_grid.h"
 #include "step_forms.h"
@@ -45,15 +47,15 @@
 
 namespace {
 
-// The widest W's lanes: the tables below are laid out in whole groups of this many.
-constexpr int kMaxLanes = 4;
+// The tables below are laid out in whole groups of the widest W's lanes, aligned to its vector.
+constexpr size_t kVectorBytes = kWidestLanes * sizeof(double);
 
 // Bodies per lane table: the node table rounded up to whole groups.
-constexpr int kBodyLanes = (kNodeCount + kMaxLanes - 1) / kMaxLanes * kMaxLanes;
+constexpr int kBodyLanes = (kNodeCount + kWidestLanes - 1) / kWidestLanes * kWidestLanes;
 constexpr int kSlotLanes = kMaxSprings * kBodyLanes;
-// At most one entry per slot of a simulated body: a whole number of groups.
-constexpr int kMaxEntries = kNodeCount * kMaxSprings;
-static_assert(kMaxEntries % kMaxLanes == 0, "entries are taken a whole group at a time");
+// At most one entry per slot of a simulated body, rounded up to a whole number of groups.
+constexpr int kMaxEntries =
+    (kNodeCount * kMaxSprings + kWidestLanes - 1) / kWidestLanes * kWidestLanes;
 // The pulls are (x, y) pairs: entry k's near end's at pair k, its far end's at pair
 // kFarPairs + k, and after them a pair of +0 for every slot that is not a simulated body's
 // spring (+0 leaves any integer sum as it is).
@@ -70,61 +72,61 @@ struct PlanNode {
 };
 bool plan_built = false;
 int plan_count;  // the body count, the lists and the rest lengths it was built from
-alignas(32) PlanNode plan_nodes[kNodeCount];
+alignas(kVectorBytes) PlanNode plan_nodes[kNodeCount];
 int entry_count;
 int entry_groups;  // entry_count rounded up to a whole group
-alignas(32) int entry_near[kMaxEntries];
-alignas(32) int entry_far[kMaxEntries];
+alignas(kVectorBytes) int entry_near[kMaxEntries];
+alignas(kVectorBytes) int entry_far[kMaxEntries];
 // The rest lengths at entry k's ends; 0 at a far end that is not a simulated body's slot.
-alignas(32) float near_rest[kMaxEntries];
-alignas(32) float far_rest[kMaxEntries];
+alignas(kVectorBytes) float near_rest[kMaxEntries];
+alignas(kVectorBytes) float far_rest[kMaxEntries];
 // Where slot t of body i (lane t * kBodyLanes + i) takes its pull: the pair's offset in
 // pull_pairs.
-alignas(32) int lane_pull[kSlotLanes];
+alignas(kVectorBytes) int lane_pull[kSlotLanes];
 
 // Node j's position at j, for every node (the far ends need the fixed ones too), and body i's
 // velocity at i.
-alignas(32) float node_x[kBodyLanes];
-alignas(32) float node_y[kBodyLanes];
-alignas(32) float own_vx[kBodyLanes];
-alignas(32) float own_vy[kBodyLanes];
+alignas(kVectorBytes) float node_x[kBodyLanes];
+alignas(kVectorBytes) float node_y[kBodyLanes];
+alignas(kVectorBytes) float own_vx[kBodyLanes];
+alignas(kVectorBytes) float own_vy[kBodyLanes];
 // Entry k's dx and dy (rounded to float) from its near end, d and the unit vector (uy rounded
 // to float).
-alignas(32) double spring_dx[kMaxEntries];
-alignas(32) double spring_dy[kMaxEntries];
-alignas(32) double spring_d[kMaxEntries];
-alignas(32) double spring_ux[kMaxEntries];
-alignas(32) double spring_uy[kMaxEntries];
-alignas(32) double pull_pairs[2 * (kZeroPair + 1)];
+alignas(kVectorBytes) double spring_dx[kMaxEntries];
+alignas(kVectorBytes) double spring_dy[kMaxEntries];
+alignas(kVectorBytes) double spring_d[kMaxEntries];
+alignas(kVectorBytes) double spring_ux[kMaxEntries];
+alignas(kVectorBytes) double spring_uy[kMaxEntries];
+alignas(kVectorBytes) double pull_pairs[2 * (kZeroPair + 1)];
 // The running force sums, body i's (x, y) pair at 2 * i.
-alignas(32) double sum_pairs[2 * kBodyLanes];
+alignas(kVectorBytes) double sum_pairs[2 * kBodyLanes];
 // The results, copied back to the nodes.
-alignas(32) float new_x[kBodyLanes];
-alignas(32) float new_y[kBodyLanes];
-alignas(32) float new_vx[kBodyLanes];
-alignas(32) float new_vy[kBodyLanes];
+alignas(kVectorBytes) float new_x[kBodyLanes];
+alignas(kVectorBytes) float new_y[kBodyLanes];
+alignas(kVectorBytes) float new_vx[kBodyLanes];
+alignas(kVectorBytes) float new_vy[kBodyLanes];
 
 // Whether the entries were built from bodies 0 to count - 1 as they are now (no other node's
 // list is read): the lists and rest lengths rarely change, and every step pays for this check,
-// so it only or-s together the differences of their bytes, a vector at a time.
+// so it only or-s together the differences of their bytes, a vector at a time (the last overlaps).
 template <class W>
 bool PlanFits(int count)
 {
-    static_assert(sizeof(PlanNode::neighbor) % sizeof(W) == 0 &&
-                      sizeof(PlanNode::rest_length) % sizeof(W) == 0,
-                  "the lists and rest lengths are compared a whole vector at a time");
+    constexpr size_t kBytes = sizeof(PlanNode::neighbor) + sizeof(PlanNode::rest_length);
+    static_assert(sizeof(PlanNode) == kBytes && sizeof(W) <= kBytes &&
+                      offsetof(SpringNode, rest_length) - offsetof(SpringNode, neighbor) ==
+                          sizeof(PlanNode::neighbor),
+                  "a node's lists and rest lengths are compared as one run of bytes");
     if (!plan_built || count != plan_count)
         return false;
     W differ = Splat<W>(0.0);
     for (int i = 0; i < count; ++i) {
-        const char *list = reinterpret_cast<const char *>(spring_nodes[i].neighbor);
-        const char *rest = reinterpret_cast<const char *>(spring_nodes[i].rest_length);
-        const char *plan_list = reinterpret_cast<const char *>(plan_nodes[i].neighbor);
-        const char *plan_rest = reinterpret_cast<const char *>(plan_nodes[i].rest_length);
-        for (unsigned c = 0; c < sizeof(PlanNode::neighbor); c += sizeof(W))
-            differ = Or(differ, Xor(LoadBytes<W>(list + c), LoadBytes<W>(plan_list + c)));
-        for (unsigned c = 0; c < sizeof(PlanNode::rest_length); c += sizeof(W))
-            differ = Or(differ, Xor(LoadBytes<W>(rest + c), LoadBytes<W>(plan_rest + c)));
+        const char *node = reinterpret_cast<const char *>(spring_nodes[i].neighbor);
+        const char *plan = reinterpret_cast<const char *>(&plan_nodes[i]);
+        for (size_t c = 0; c < kBytes; c += sizeof(W)) {
+            const size_t at = c + sizeof(W) <= kBytes ? c : kBytes - sizeof(W);
+            differ = Or(differ, Xor(LoadBytes<W>(node + at), LoadBytes<W>(plan + at)));
+        }
     }
     return !AnyBitSet(differ);
 }
@@ -170,7 +172,7 @@ inline void BuildPlan(int count)
             entry_of[i][t] = k;
         }
     }
-    entry_groups = (entry_count + kMaxLanes - 1) / kMaxLanes * kMaxLanes;
+    entry_groups = (entry_count + kWidestLanes - 1) / kWidestLanes * kWidestLanes;
     for (int k = entry_count; k < entry_groups; ++k) {
         entry_near[k] = entry_far[k] = 0;
         near_rest[k] = far_rest[k] = 0;
@@ -349,17 +351,17 @@ void SumsAndMoves(int count, const MoveSettings &settings)
 template <class W>
 void StepWide(const MoveSettings &m)
 {
-    static_assert(kMaxLanes % W::kLanes == 0 && W::kLanes % 2 == 0,
+    static_assert(kWidestLanes % W::kLanes == 0 && W::kLanes % 2 == 0,
                   "whole groups of lanes fill the tables, and a vector holds whole (x, y) pairs");
     const int count = SimulatedNodeCount();
     if (!PlanFits<W>(count))
         BuildPlan(count);
-    CopyIntoLanes(count, m.r);
+    CopyIntoLanes(count, m.read_slot);
     DifferencesOfEnds<W>();
     Lengths<W>();
     Pulls<W>();
     SumsAndMoves<W>(count, m);
-    CopyOutOfLanes(count, m.w);
+    CopyOutOfLanes(count, m.write_slot);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #define SPRINGS_WIDE_NEON 1
 #include <arm_neon.h>
 #endif
+#include <algorithm>
 
 namespace {
 
@@ -418,6 +419,22 @@ inline bool AnyTrue(NeonDoubles mask) { return vmaxvq_u32(vreinterpretq_u32_f64(
 inline bool AnyBitSet(NeonDoubles a) { return vmaxvq_u32(vreinterpretq_u32_f64(a.v)) != 0; }
 
 #endif  // SPRINGS_WIDE_NEON
+
+// The most lanes of the types this file has (1 with none), for the step's tables' layout.
+constexpr int kWidestLanes = std::max({1,
+#if defined(SPRINGS_WIDE_SSE2)
+                                       Sse2Doubles::kLanes,
+#endif
+#if defined(SPRINGS_WIDE_AVX)
+                                       AvxDoubles::kLanes,
+#endif
+#if defined(SPRINGS_WIDE_SIMD128)
+                                       Simd128Doubles::kLanes,
+#endif
+#if defined(SPRINGS_WIDE_NEON)
+                                       NeonDoubles::kLanes,
+#endif
+});
 
 }  // namespace
 

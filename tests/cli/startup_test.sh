@@ -10,6 +10,7 @@ program=$1
 icon=$2
 implementation=$3
 case_name=$4
+sources=$(cd "$(dirname "$0")/../.." && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -97,7 +98,10 @@ le32() {  # VALUE: its four bytes, least significant first
   printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"
 }
 
-usage="Usage: $program \[-bpp N\] \[-hw\] \[-flip\] \[-fast\] \[-fullscreen\] \[numsprites\]"
+# The usage line as a pattern, from the one place it is written (src/app/app.h).
+options=$(sed -n 's/^constexpr char kUsageOptions\[\] = "\(.*\)";$/\1/p' "$sources/src/app/app.h")
+[ -n "$options" ] || { echo "FAIL: no kUsageOptions in src/app/app.h"; exit 1; }
+usage="Usage: $program $(printf '%s' "$options" | sed 's/[][\.*^$+?(){}|]/\\&/g')"
 
 case $case_name in
 default)

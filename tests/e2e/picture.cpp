@@ -1,14 +1,15 @@
 // Reading the lattice back from a screenshot.
 #include "picture.h"
 
+#include "spring_grid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
 namespace {
 
-constexpr int kGridSide = 7;
-constexpr double kSpacing = 40;         // pixels between neighbouring bodies at the start
+constexpr double kSpacing = kNodeSpacing;  // pixels between neighbouring bodies at the start
 constexpr double kSpacingSlack = 2;     // what the first frames' small forces can change
 constexpr int kBallMin = 26;            // the sample sprite's ball is 29 pixels across
 constexpr int kBallMax = 31;
@@ -121,8 +122,8 @@ std::string LatticeFaults(const Picture &picture)
         faults << "only " << black << " of " << w * h << " pixels are black\n";
 
     std::vector<Blob> blobs = SpriteBlobs(picture);
-    if (blobs.size() != kGridSide * kGridSide) {
-        faults << blobs.size() << " separate sprites, not 49\n";
+    if (blobs.size() != kNodeCount) {
+        faults << blobs.size() << " separate sprites, not " << kNodeCount << "\n";
         return faults.str();
     }
     for (const Blob &b : blobs) {
@@ -132,7 +133,7 @@ std::string LatticeFaults(const Picture &picture)
                    << b.min_y << "\n";
     }
 
-    // Row by row from the top, each row from the left: node 7r + c.
+    // Row by row from the top, each row from the left: node kGridSide * r + c.
     std::sort(blobs.begin(), blobs.end(),
               [](const Blob &a, const Blob &b) { return a.centre_y < b.centre_y; });
     for (int r = 0; r < kGridSide; ++r)
@@ -143,8 +144,9 @@ std::string LatticeFaults(const Picture &picture)
     double sum_x = 0;
     for (const Blob &b : blobs)
         sum_x += b.centre_x;
-    // The grid is centred as if it were 280 pixels wide, 20 pixels left of the window's centre.
-    const double expected_x = w / 2.0 - 20;
+    // The grid is centred as if it spanned one spacing more (280 pixels for 7 x 7), which puts
+    // it half a spacing left of the window's centre.
+    const double expected_x = w / 2.0 - kSpacing / 2;
     if (std::fabs(sum_x / blobs.size() - expected_x) > 3)
         faults << "the lattice is centred at x " << sum_x / blobs.size() << ", not "
                << expected_x << "\n";

@@ -36,7 +36,7 @@ Extent SpriteExtent(const Picture &picture);
 // Whether any pixel within one pixel of (x, y) has this shade.
 bool ShadeNear(const Picture &picture, double x, double y, Shade shade);
 
-// Checks the first frames of a run: the 7 x 7 lattice, still square, with white springs
+// Checks the first frames of a run: the lattice (7 x 7), still square, with white springs
 // between the bodies, the diagonals alternating, the sprites' corners transparent and
 // nothing but black around it. Returns every fault found, or an empty string.
 std::string LatticeFaults(const Picture &picture);

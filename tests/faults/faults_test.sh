@@ -11,6 +11,10 @@ program=$1
 icon=$2
 shim=$3
 limit=20  # seconds any case may take to end
+# Every body's rectangle, from the lattice's side where the sources declare it.
+side=$(sed -n 's/^constexpr int kGridSide = \([0-9]*\);.*$/\1/p' \
+  "$(dirname "$0")/../../src/sim/spring_grid.h")
+[ -n "$side" ] || { echo "no kGridSide in src/sim/spring_grid.h" >&2; exit 1; }
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -135,9 +139,10 @@ check_ending 1 "Couldn't load icon.bmp: Couldn't open icon.bmp" icon.bmp
 # next definition after its own), so all memory is still the runtime's. Preloading the runtime
 # first instead would hide the shim's malloc, and the list fault would never be made.
 asan_options="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-# Each line: case name, fault, arguments, status, standard error (printf %b), the shim's log
-# (lines joined with ";").
+# Each line: case name, fault (rects:all for as many rectangles as the lattice has bodies),
+# arguments, status, standard error (printf %b), the shim's log (lines joined with ";").
 while IFS='|' read -r name fault arguments expected_status message expected_log; do
+  fault=${fault/rects:all/rects:$((side * side))}
   new_case "$name"
   cp "$icon" "$run/icon.bmp"
   log="$work/$name.log"
@@ -172,7 +177,7 @@ done <<'EOF'
 convert_fails|convert||1|Couldn't convert background: display format refused by the fault shim\n|conversion failed
 one_rect_fails|rects:1|1|2|Out of memory!\n|rectangle list allocation failed;converted sprite freed
 rects_fail|rects:25|25|2|Out of memory!\n|rectangle list allocation failed;converted sprite freed
-all_rects_fail|rects:49||2|Out of memory!\n|rectangle list allocation failed;converted sprite freed
+all_rects_fail|rects:all||2|Out of memory!\n|rectangle list allocation failed;converted sprite freed
 no_rects_null|rects:0|0|0||rectangle list allocation failed;converted sprite freed
 EOF
 

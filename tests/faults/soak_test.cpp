@@ -119,7 +119,7 @@ bool Soak(const SoakRun &run, const char *icon)
     SDL_Surface *screen = OpenScreen(argc, argv, &request);  // exits when it cannot
     if (LoadSpriteImage(icon) < 0)
         return false;
-    if (SetUpFrames(request.width, request.height) < 0) {
+    if (SetUpLattice(request.width, request.height) < 0) {
         SDL_FreeSurface(sprite_image);
         sprite_image = nullptr;
         return false;
@@ -130,12 +130,16 @@ bool Soak(const SoakRun &run, const char *icon)
         if (frame % kGravityHold == 0)
             SetGravity(frame / kGravityHold);
         // Under the dummy driver pushing a frame to the display only costs time (most of a
-        // frame with sdl12-compat), so most frames are drawn but not pushed; every
+        // frame with sdl12-compat), so most frames are AdvanceFrame's without the push; every
         // kPushEvery-th frame is the whole AdvanceFrame.
-        if (frame % kPushEvery == 0)
+        if (frame % kPushEvery == 0) {
             AdvanceFrame(screen);
-        else
-            DrawFrame(screen);
+        } else {
+            SDL_FillRect(screen, nullptr, 0);
+            StepSprings(screen->w, screen->h, sprite_half_width, sprite_half_height);
+            DrawSprings(screen);
+            DrawSprites(screen);
+        }
         ok = CheckBodies(screen, frame);
     }
     printf("%dx%d at %d bits, %d bodies: %s after %d frames\n", screen->w, screen->h,

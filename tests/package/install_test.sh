@@ -102,7 +102,10 @@ run_springs() {  # FOLDER quit|wait COMMAND [ARGS...]
 report="Screen is at 8 bits per pixel;Screen is in system memory;Sprite is in system memory"
 rle="Sprite blit uses RLE acceleration"
 rate="[0-9]+\.[0-9]{2} frames per second"
-usage="\[-bpp N\] \[-hw\] \[-flip\] \[-fast\] \[-fullscreen\] \[numsprites\]"
+# The usage line's options as a pattern, from the one place they are written.
+usage=$(sed -n 's/^constexpr char kUsageOptions\[\] = "\(.*\)";$/\1/p' \
+  "$(dirname "$0")/../../src/app/app.h" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+[ -n "$usage" ] || { echo "no kUsageOptions in src/app/app.h" >&2; exit 1; }
 user_cases() {  # IMPLEMENTATION: sets cases, the user's cases on it
   local rle_line=""
   [ "$1" = classic ] && rle_line="$rle;"

@@ -10,7 +10,7 @@
 // picture check leaves what it saw, and every run the lattice as first shown and the whole page
 // on a phone's screen and on a desktop's.
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -37,7 +37,10 @@ const kRestWatch = 500;
 
 const kReport = 'Screen is at 32 bits per pixel\nScreen is in system memory\nSprite is in system memory\n';
 const kRateLine = /^[0-9]+\.[0-9]{2} frames per second\n$/;
-const kUsage = 'Usage: springs [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]\n';
+// The usage line's options, from the one place they are written.
+const kUsageOptions = /^constexpr char kUsageOptions\[\] = "(.*)";$/m.exec(
+  readFileSync(join(root, 'src/app/app.h'), 'utf8'))[1];
+const kUsage = `Usage: springs ${kUsageOptions}\n`;
 
 // The served root: the site as built, and beside it the same page with no sprite and with a
 // sprite that is no image, for the start-up failures.

@@ -1,5 +1,6 @@
 // What the browser tests read from the program's canvas: the same judgement of a picture as
 // the X tests make of a window's screenshot (tests/e2e/picture.cpp).
+import { readFileSync } from 'node:fs';
 
 // Reads the canvas's pixels back. Returns { width, height, rgb, translucent }, rgb holding
 // 0xRRGGBB per pixel, row by row, and translucent the number of pixels that are not wholly
@@ -34,8 +35,12 @@ export function shadeOf(p) {
   return Shade.sprite;                                   // a body
 }
 
-const kGridSide = 7;
-const kSpacing = 40;        // pixels between neighbouring bodies at the start
+// The lattice's side and spacing, from the one place the program's sources declare them.
+const gridHeader = readFileSync(new URL('../../src/sim/spring_grid.h', import.meta.url), 'utf8');
+const declared = (name) =>
+  Number(new RegExp(`^constexpr int ${name} = (\\d+);`, 'm').exec(gridHeader)[1]);
+const kGridSide = declared('kGridSide');
+const kSpacing = declared('kNodeSpacing'); // pixels between neighbouring bodies at the start
 const kSpacingSlack = 2;    // what the first frames' small forces can change
 const kBallMin = 26;        // the sample sprite's ball is 29 pixels across
 const kBallMax = 31;
@@ -105,7 +110,7 @@ export function shadeNear(picture, x, y, shade) {
   return false;
 }
 
-// Checks the first frames of a run: the 7 x 7 lattice, still square, with white springs
+// Checks the first frames of a run: the lattice (7 x 7), still square, with white springs
 // between the bodies, the diagonals alternating, the sprites' corners transparent and nothing
 // but black around it. Returns every fault found, one a line, or an empty string.
 export function latticeFaults(picture) {
@@ -123,7 +128,7 @@ export function latticeFaults(picture) {
 
   const blobs = spriteBlobs(picture);
   if (blobs.length !== kGridSide * kGridSide) {
-    faults.push(`${blobs.length} separate sprites, not 49`);
+    faults.push(`${blobs.length} separate sprites, not ${kGridSide * kGridSide}`);
     return faults.join('\n');
   }
   for (const b of blobs) {
@@ -132,17 +137,18 @@ export function latticeFaults(picture) {
       faults.push(`a sprite covers ${bw} x ${bh} at ${b.minX},${b.minY}`);
   }
 
-  // Row by row from the top, each row from the left: node 7r + c.
+  // Row by row from the top, each row from the left: node kGridSide * r + c.
   blobs.sort((a, b) => a.centreY - b.centreY);
   const rows = [];
   for (let r = 0; r < kGridSide; ++r)
     rows.push(blobs.slice(kGridSide * r, kGridSide * (r + 1)).sort((a, b) => a.centreX - b.centreX));
   const node = (r, c) => rows[r][c];
 
-  // The grid is centred as if it were 280 pixels wide, 20 pixels left of the canvas's centre.
+  // The grid is centred as if it spanned one spacing more (280 pixels for 7 x 7), which puts it
+  // half a spacing left of the canvas's centre.
   const meanX = blobs.reduce((sum, b) => sum + b.centreX, 0) / blobs.length;
-  if (Math.abs(meanX - (w / 2 - 20)) > 3)
-    faults.push(`the lattice is centred at x ${meanX}, not ${w / 2 - 20}`);
+  if (Math.abs(meanX - (w / 2 - kSpacing / 2)) > 3)
+    faults.push(`the lattice is centred at x ${meanX}, not ${w / 2 - kSpacing / 2}`);
 
   for (let r = 0; r < kGridSide; ++r)
     for (let c = 0; c < kGridSide; ++c) {
