@@ -13,16 +13,34 @@ export const engines = {
   firefox: '/usr/bin/firefox-esr',
 };
 
-// Serves the folder root on 127.0.0.1, on a port the system picks, with caching off. Returns
-// { url, close }.
-export async function serve(root) {
-  const server = httpServer.createServer({ root, cache: -1, showDir: false, silent: true });
+// Serves the folder root on 127.0.0.1, on a port the system picks, with caching off and, as
+// scripts/web.sh does, the compressed copies of the files where the browser accepts them
+// (compressed: false serves the files as they are). Returns { url, close, requests }, requests
+// holding { path, status, encoding, type } for every request answered, in order.
+export async function serve(root, { compressed = true } = {}) {
+  const requests = [];
+  // The server's own response (under the stream its framework hands on).
+  // (A request the server refuses is logged twice.)
+  const logged = new WeakSet();
+  const logFn = (request, { response }) => {
+    if (logged.has(response)) return;
+    logged.add(response);
+    response.once('finish', () => requests.push({
+      path: decodeURIComponent(new URL(request.url, 'http://host').pathname),
+      status: response.statusCode,
+      encoding: response.getHeader('content-encoding') ?? null,
+      type: response.getHeader('content-type') ?? null,
+    }));
+  };
+  const server = httpServer.createServer({
+    root, cache: -1, showDir: false, silent: true, brotli: compressed, gzip: compressed, logFn,
+  });
   await new Promise((resolve, reject) => {
     server.server.once('error', reject);
     server.listen(0, '127.0.0.1', resolve);
   });
   const { port } = server.server.address();
-  return { url: `http://127.0.0.1:${port}`, close: () => server.close() };
+  return { url: `http://127.0.0.1:${port}`, close: () => server.close(), requests };
 }
 
 // Starts the engine headless, with a fresh profile and nothing running in the background that
@@ -56,10 +74,11 @@ export async function launch(engine) {
   };
 }
 
-// The page's address for the given folder of the served root and program arguments.
+// The page's address for the given folder of the served root and program arguments (in the
+// fragment, as "arg" parameters).
 export function pageUrl(base, folder, args) {
-  const query = new URLSearchParams(args.map((arg) => ['arg', arg])).toString();
-  return `${base}/${folder}/index.html${query ? `?${query}` : ''}`;
+  const fragment = new URLSearchParams(args.map((arg) => ['arg', arg])).toString();
+  return `${base}/${folder}/index.html${fragment ? `#${fragment}` : ''}`;
 }
 
 // Waits until the program on the page has ended and returns its exit status, as the page
