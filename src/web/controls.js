@@ -224,8 +224,8 @@
       return;
     }
     refused.textContent = '';
-    if (address.href === location.href) location.reload();
-    else location.hash = address.hash;
+    if (address.href !== location.href) history.pushState(null, '', address.href);
+    location.reload();
   });
   // An address changed by hand to other arguments runs them.
   addEventListener('hashchange', () => location.reload());

@@ -44,13 +44,16 @@ export async function serve(root, { compressed = true } = {}) {
 }
 
 // Starts the engine headless, with a fresh profile and nothing running in the background that
-// could load the machine or reach the network. Returns { browser, close }.
-export async function launch(engine) {
+// could load the machine or reach the network; with noWasm, as a browser without WebAssembly:
+// Firefox with it turned off, Chromium (which has no such switch) with it taken from every
+// page before the page's own scripts run (newPage). Returns { browser, newPage, close }.
+export async function launch(engine, { noWasm = false } = {}) {
   const executablePath = engines[engine];
   if (!executablePath) throw new Error(`unknown engine "${engine}": chromium or firefox`);
   if (engine === 'firefox') {
-    const browser = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true });
-    return { browser, close: () => browser.close() };
+    const extraPrefsFirefox = noWasm ? { 'javascript.options.wasm': false } : {};
+    const browser = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true, extraPrefsFirefox });
+    return { browser, newPage: () => browser.newPage(), close: () => browser.close() };
   }
   const profile = mkdtempSync(join(tmpdir(), 'springs-chromium-'));
   const args = [
@@ -67,6 +70,11 @@ export async function launch(engine) {
   const browser = await puppeteer.launch({ executablePath, headless: true, args });
   return {
     browser,
+    newPage: async () => {
+      const page = await browser.newPage();
+      if (noWasm) await page.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; });
+      return page;
+    },
     close: async () => {
       await browser.close();
       rmSync(profile, { recursive: true, force: true });
