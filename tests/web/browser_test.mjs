@@ -511,7 +511,10 @@ for (const viewport of [
     assert.ok(Math.abs(canvas.height - canvas.width * 0.75) < 1, JSON.stringify(canvas));
     assert.ok(Math.max(canvas.width / viewWidth, canvas.height / viewHeight) >= 0.75, JSON.stringify(canvas));
     if (viewport.width >= 800 && !viewport.hasTouch) assert.ok(canvas.width >= 640, JSON.stringify(canvas));
-    if (viewport.hasTouch)
+    // Firefox's driver emulates a touch screen but not its coarse pointer: on a tablet's screen
+    // it gets the arrows for a mouse.
+    const coarse = await page.evaluate(() => matchMedia('(pointer: coarse)').matches);
+    if (viewport.hasTouch && (coarse || viewport.width <= 640 || viewport.height <= 480))
       for (const button of layout.buttons) assert.ok(button.width >= 44 && button.height >= 44, JSON.stringify(button));
     assert.deepEqual(page.errors, []);
     await page.close();
@@ -648,6 +651,34 @@ if (engine === 'chromium') {
       await expectCleanClose(page);
     });
   }
+}
+
+// When the readings stop while Tilt is on (the sensor override taken away: Chromium then
+// reports that it knows of none), Tilt goes, is off, and takes back the units it added. A tap
+// on Tilt leaves the keys with the program.
+if (engine === 'chromium') {
+  test('when the orientation readings stop, Tilt goes and takes back its tilt', async () => {
+    const page = await openProgram([], 'site', kPhone);
+    await waitForPicture(page, hasSprites);
+    const sensor = await page.createCDPSession();
+    await sensor.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 40, gamma: 0 });
+    await page.waitForFunction(() => !document.getElementById('tilt').hidden, { timeout: kFrameTimeout });
+    await tapTilt(page);
+    await page.waitForFunction(() => document.getElementById('tilt').getAttribute('aria-pressed') === 'true',
+                               { timeout: kFrameTimeout });
+    assert.equal(await focused(page), 'canvas');
+    assert.deepEqual(await contrastFaults(page), []);
+    await sensor.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 40, gamma: kTilt });
+    await page.waitForFunction(() => Module.arrowPresses.length === 6, { timeout: kFrameTimeout });
+    await sensor.send('DeviceOrientation.clearDeviceOrientationOverride');
+    await page.waitForFunction(() => document.getElementById('tilt').hidden, { timeout: kFrameTimeout });
+    assert.equal(await page.$eval('#tilt', (button) => button.getAttribute('aria-pressed')), 'false');
+    await page.waitForFunction(() => Module.arrowPresses.length === 12, { timeout: kFrameTimeout });
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(() => Module.arrowPresses.length === 13, { timeout: kFrameTimeout });
+    assert.deepEqual(await arrowPresses(page), [...Array(6).fill('right'), ...Array(6).fill('left'), 'up']);
+    await expectCleanClose(page);
+  });
 }
 
 // The picture is shown as large as fits, in whole pixels per pixel here: twice its size in the
@@ -832,52 +863,55 @@ for (const { name, viewport } of [
   });
 }
 
-// One heading; every text the page shows, in every state, at least 4.5 : 1 against what is
-// behind it (a translucent background judged over black and over white, the worse counted);
-// no request the page makes fails, the page's icon (the sprite's) among them.
+// Every text the page shows with less than 4.5 : 1 against what is behind it (a translucent
+// background judged over black and over white, the worse counted), as "TAG#id "text" ratio".
+const contrastFaults = (page) => page.evaluate(() => {
+  const parse = (c) => (c.match(/[0-9.]+/g) || []).map(Number);
+  const luminance = ([r, g, b]) => {
+    const f = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+    return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+  };
+  const over = ([r, g, b, a = 1], [R, G, B]) => [r * a + R * (1 - a), g * a + G * (1 - a), b * a + B * (1 - a)];
+  const backgrounds = (element) => {
+    const layers = [];
+    for (let e = element; e; e = e.parentElement) {
+      const c = parse(getComputedStyle(e).backgroundColor);
+      if (c.length === 4 && c[3] === 0) continue;
+      layers.push(c);
+      if (c.length === 3 || c[3] === 1) break;
+    }
+    let result = [[0, 0, 0], [255, 255, 255]];
+    for (const layer of layers.reverse()) result = result.map((under) => over(layer, under));
+    return result;
+  };
+  const faults = [];
+  for (const element of document.querySelectorAll('body *')) {
+    const own = [...element.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim() !== '');
+    if (!own || element.getClientRects().length === 0 || element.closest('[hidden]')) continue;
+    const fg = parse(getComputedStyle(element).color);
+    for (const bg of backgrounds(element)) {
+      const [l1, l2] = [luminance(over(fg, bg)), luminance(bg)].sort((a, b) => b - a);
+      const ratio = (l1 + 0.05) / (l2 + 0.05);
+      if (ratio < 4.5) faults.push(`${element.tagName}#${element.id} "${element.textContent.trim().slice(0, 20)}" ${ratio.toFixed(2)}`);
+    }
+  }
+  return faults;
+});
+
+// One heading; every text the page shows, in every state, at least 4.5 : 1 (Tilt's "on" is
+// checked with the tilt, in Chromium); no request the page makes fails, the page's icon (the
+// sprite's) among them.
 test('one heading, readable text in every state, and no failed request', async () => {
   const page = await openProgram([], 'site', kDesktop);
   await waitForPicture(page, hasSprites);
-  const contrastFaults = () => page.evaluate(() => {
-    const parse = (c) => (c.match(/[0-9.]+/g) || []).map(Number);
-    const luminance = ([r, g, b]) => {
-      const f = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
-      return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
-    };
-    const over = ([r, g, b, a = 1], [R, G, B]) => [r * a + R * (1 - a), g * a + G * (1 - a), b * a + B * (1 - a)];
-    const backgrounds = (element) => {
-      const layers = [];
-      for (let e = element; e; e = e.parentElement) {
-        const c = parse(getComputedStyle(e).backgroundColor);
-        if (c.length === 4 && c[3] === 0) continue;
-        layers.push(c);
-        if (c.length === 3 || c[3] === 1) break;
-      }
-      let result = [[0, 0, 0], [255, 255, 255]];
-      for (const layer of layers.reverse()) result = result.map((under) => over(layer, under));
-      return result;
-    };
-    const faults = [];
-    for (const element of document.querySelectorAll('body *')) {
-      const own = [...element.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim() !== '');
-      if (!own || element.getClientRects().length === 0 || element.closest('[hidden]')) continue;
-      const fg = parse(getComputedStyle(element).color);
-      for (const bg of backgrounds(element)) {
-        const [l1, l2] = [luminance(over(fg, bg)), luminance(bg)].sort((a, b) => b - a);
-        const ratio = (l1 + 0.05) / (l2 + 0.05);
-        if (ratio < 4.5) faults.push(`${element.tagName}#${element.id} "${element.textContent.trim().slice(0, 20)}" ${ratio.toFixed(2)}`);
-      }
-    }
-    return faults;
-  });
   assert.equal(await page.$$eval('h1', (headings) => headings.length), 1);
-  assert.deepEqual(await contrastFaults(), []);
+  assert.deepEqual(await contrastFaults(page), []);
   // A button with the keyboard's focus, then the ended state with the controls disabled.
   await page.keyboard.press('Tab');
-  assert.deepEqual(await contrastFaults(), []);
+  assert.deepEqual(await contrastFaults(page), []);
   await page.click('#close');
   await waitForExit(page, kExitTimeout);
-  assert.deepEqual(await contrastFaults(), []);
+  assert.deepEqual(await contrastFaults(page), []);
   assert.match(await page.$eval('link[rel="icon"]', (link) => link.href), /^data:image\/png;base64,/);
   await page.close();
   const failed = server.requests.filter((r) => r.path.startsWith('/site/') && r.status >= 400);
