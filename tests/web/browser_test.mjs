@@ -477,14 +477,18 @@ for (const { name, args, centre } of [
 // arrows in view together, the picture as large as fits with its shape kept (the larger of
 // its share of the width and of the height at least three quarters), never scaled below
 // its own size where that fits beside the controls, and the arrows big enough for a finger
-// on a touch screen. Each saves the page as first shown (shots/ENGINE-page-WxH.png); the
-// phone's and the 1280 x 800 desktop's are the README's.
+// on a touch screen; phones and tablets with their screens' 2 or 3 pixels to a page's pixel.
+// Each saves the page as first shown (shots/ENGINE-page-WxH.png); the 360 x 640 phone's and
+// the 1280 x 800 desktop's are the README's.
 const kTouch = { hasTouch: true, isMobile: true };
 for (const viewport of [
   { width: 800, height: 600 }, { width: 1280, height: 800 }, { width: 1920, height: 1080 },
-  { width: 360, height: 640, ...kTouch }, { width: 430, height: 932, ...kTouch },
-  { width: 640, height: 360, ...kTouch }, { width: 844, height: 390, ...kTouch },
-  { width: 768, height: 1024, ...kTouch }, { width: 1024, height: 768, ...kTouch },
+  { width: 360, height: 640, ...kTouch, deviceScaleFactor: 2 },
+  { width: 430, height: 932, ...kTouch, deviceScaleFactor: 3 },
+  { width: 640, height: 360, ...kTouch, deviceScaleFactor: 2 },
+  { width: 844, height: 390, ...kTouch, deviceScaleFactor: 3 },
+  { width: 768, height: 1024, ...kTouch, deviceScaleFactor: 2 },
+  { width: 1024, height: 768, ...kTouch, deviceScaleFactor: 2 },
 ]) {
   const name = `${viewport.width} x ${viewport.height}${viewport.hasTouch ? ', touch' : ''}`;
   test(`the picture and the arrows are in view together on a ${name} screen`, async () => {
