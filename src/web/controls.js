@@ -25,9 +25,10 @@
   const place = () => {
     const root = document.documentElement;
     const em = parseFloat(getComputedStyle(root).fontSize);
-    const side = parseFloat(getComputedStyle(stage).gridTemplateColumns.split(' ').pop()) || 7.5 * em;
+    // The side column's width (--side, in em), and the arrows' height, the row's below it.
+    const side = parseFloat(getComputedStyle(stage).getPropertyValue('--side')) * em;
     const pad = 0.375 * em;
-    const controls = document.getElementById('controls').offsetHeight || 7 * em;
+    const controls = document.getElementById('arrows').offsetHeight;
     const screenBox = document.getElementById('screen');
     const width = root.clientWidth, height = screenBox.clientHeight;
     const beside = Math.min((width - side - 3 * pad) / canvas.width, (height - 2 * pad) / canvas.height);

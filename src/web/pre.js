@@ -41,12 +41,10 @@ Module.arrowPresses = [];
   const decoder = new TextDecoder();
   let pending = [];
   let scheduled = false;
-  let lastLine = '';
   const flush = () => {
     scheduled = false;
     if (pending.length) {
-      const text = decoder.decode(new Uint8Array(pending), { stream: true });
-      output.append(text);
+      output.append(decoder.decode(new Uint8Array(pending), { stream: true }));
       output.scrollTop = output.scrollHeight;
       pending = [];
     }
@@ -63,7 +61,7 @@ Module.arrowPresses = [];
     }
   };
   // What the program wrote to standard error, for the notice after a failure.
-  let errors = [];
+  const errors = [];
   Module.stdout = write;
   Module.stderr = (byte) => {
     errors.push(byte);
@@ -98,7 +96,7 @@ Module.arrowPresses = [];
     disableControls();
     // Missing or broken, the .wasm stops the program before it starts.
     const text = started ? `The program stopped: ${what}`
-                         : 'The program could not be loaded: springs.wasm is missing or broken.';
+                         : 'The program could not be loaded: its .wasm file is missing or broken.';
     notify(text);
     document.body.dataset.aborted = String(what);
     if (!started) document.body.dataset.failed = text;

@@ -525,6 +525,31 @@ for (const viewport of [
   });
 }
 
+// Turned sideways and back, a phone's page is laid out again for each: the picture and the
+// arrows in view, the picture as large as at the start.
+test('turning the phone lays the page out again', async () => {
+  const upright = { width: 360, height: 640, ...kTouch, deviceScaleFactor: 2 };
+  const page = await openProgram([], 'site', upright);
+  await waitForPicture(page, hasSprites);
+  const layout = () => page.evaluate(() => {
+    const box = (element) => element.getBoundingClientRect().toJSON();
+    const inView = (r) => r.left >= 0 && r.top >= 0 && r.right <= document.documentElement.clientWidth + 0.5 &&
+                          r.bottom <= innerHeight + 0.5;
+    const boxes = [Module.canvas, ...document.querySelectorAll('#arrows button')].map(box);
+    return { width: boxes[0].width, inView: boxes.every(inView) };
+  });
+  const first = await layout();
+  for (const viewport of [{ ...upright, width: 640, height: 360, isLandscape: true }, upright]) {
+    await page.setViewport(viewport);
+    await page.waitForFunction(() => Module.canvas.getBoundingClientRect().width > 0, { timeout: kFrameTimeout });
+    await sleep(200);
+    const now = await layout();
+    assert.ok(now.inView, `${viewport.width} x ${viewport.height}: ${JSON.stringify(now)}`);
+    if (viewport === upright) assert.equal(now.width, first.width);
+  }
+  await expectCleanClose(page);
+});
+
 // A tap or click counted where it lands on the picture as shown, on a phone after the page was
 // scrolled a little by the wheel over the heading above the picture (Firefox's driver does not
 // scroll with a finger's swipe).
@@ -734,8 +759,8 @@ for (const { name, folder = 'site', args = [], output, status } of [
 // picture, in view, and no control that looks live. (The copies of the page in these folders
 // are made by before().)
 for (const { name, folder, says, noWasm = false } of [
-  { name: 'no .wasm', folder: 'no-wasm', says: 'The program could not be loaded: springs.wasm is missing or broken.' },
-  { name: 'a truncated .wasm', folder: 'broken-wasm', says: 'The program could not be loaded: springs.wasm is missing or broken.' },
+  { name: 'no .wasm', folder: 'no-wasm', says: 'The program could not be loaded: its .wasm file is missing or broken.' },
+  { name: 'a truncated .wasm', folder: 'broken-wasm', says: 'The program could not be loaded: its .wasm file is missing or broken.' },
   { name: 'no script', folder: 'no-script', says: 'The program could not be loaded: springs.js did not arrive.' },
   { name: 'a truncated script', folder: 'broken-script', says: /^The program could not be started: its script is broken \(.+\)\.$/ },
   { name: 'a browser without WebAssembly', folder: 'site', noWasm: true,
