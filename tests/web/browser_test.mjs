@@ -892,6 +892,26 @@ for (const { name, viewport } of [
   });
 }
 
+// The site goes compressed, brotli as both browsers accept it, every file with its own type
+// (the .wasm as application/wasm, which the browser compiles as it arrives): page, script and
+// .wasm at most 120 KB on the wire, as the browser counts them.
+test('the page, its script and its .wasm come compressed, at most 120 KB together', async () => {
+  const page = await openProgram();
+  await waitForPicture(page, hasSprites);
+  const kFiles = { 'index.html': 'text/html', 'springs.js': 'application/javascript', 'springs.wasm': 'application/wasm' };
+  for (const [file, type] of Object.entries(kFiles)) {
+    const served = server.requests.findLast((r) => r.path === `/site/${file}`);
+    assert.deepEqual([served.status, served.encoding, served.type.split(';')[0]], [200, 'br', type], file);
+  }
+  const bytes = await page.evaluate((files) => {
+    const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+    return files.map((file) => entries.find((e) => new URL(e.name).pathname.endsWith(`/${file}`)).transferSize);
+  }, Object.keys(kFiles));
+  const total = bytes.reduce((a, b) => a + b, 0);
+  assert.ok(total > 0 && total <= 120 * 1024, `${bytes.join(' + ')} bytes`);
+  await expectCleanClose(page);
+});
+
 // Every text the page shows with less than 4.5 : 1 against what is behind it (a translucent
 // background judged over black and over white, the worse counted), as "TAG#id "text" ratio".
 const contrastFaults = (page) => page.evaluate(() => {
