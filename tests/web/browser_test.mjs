@@ -1,14 +1,15 @@
 // The web build as a user meets it, in a real browser: the page's canvas read back pixel by
 // pixel, and every input as a person makes it, through the browser's own input: key presses,
-// clicks, taps on a touch screen, Tab, the page's buttons, leaving the page; the device's
-// tilt through the browser's sensor override. One engine per run, its name the only argument:
+// clicks, taps and swipes on a touch screen, the wheel, Tab, PageDown, the page's buttons,
+// leaving the page; the device's tilt through the browser's sensor override. One engine per
+// run, its name the only argument:
 //
 //   node tests/web/browser_test.mjs chromium|firefox
 //
 // SPRINGS_WEB_SITE is the built site (default: build-web/site beside this checkout);
 // SPRINGS_WEB_SHOTS a folder for pictures (default: the site's parent's shots/), where a failed
 // picture check leaves what it saw, and every run the lattice as first shown and the whole page
-// on a phone's screen and on a desktop's.
+// on each screen it is tried on (ENGINE-page-WxH.png).
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
