@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web version and serves its page on 127.0.0.1 until interrupted; the arguments are
-# the program's, put into the page's address (each one an "arg" parameter).
+# the program's, put into the page's address (each one an "arg" parameter of its fragment).
+# Each file goes compressed where the browser accepts it (brotli first, then gzip), from the
+# copies the build wrote, with its own type (the .wasm as application/wasm).
 #
 # Usage: scripts/web.sh [-width N] [-height N] [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]
 # Environment: SPRINGS_WEB_PORT (default 8000), SPRINGS_BUILD_PREFIX (as for scripts/test.sh).
@@ -10,9 +12,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 port=${SPRINGS_WEB_PORT:-8000}
 site="${SPRINGS_BUILD_PREFIX:-$root/}build-web/site"
-query=$(node -e 'const q = new URLSearchParams(process.argv.slice(1).map((a) => ["arg", a])).toString();
-                 process.stdout.write(q ? "?" + q : "")' -- "$@")
+fragment=$(node -e 'const q = new URLSearchParams(process.argv.slice(1).map((a) => ["arg", a])).toString();
+                    process.stdout.write(q ? "#" + q : "")' -- "$@")
 echo "Serving $site"
-echo "Open http://127.0.0.1:$port/index.html$query (interrupt to stop)"
-# -c-1: no caching, so that a rebuilt page is what the browser loads.
-exec "$root/node_modules/.bin/http-server" "$site" -a 127.0.0.1 -p "$port" -c-1 -s
+echo "Open http://127.0.0.1:$port/index.html$fragment (interrupt to stop)"
+# -c-1: no caching, so that a rebuilt page is what the browser loads; -b -g: the compressed
+# copies.
+exec "$root/node_modules/.bin/http-server" "$site" -a 127.0.0.1 -p "$port" -c-1 -b -g -s

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the web version with emscripten into build-web/ (under SPRINGS_BUILD_PREFIX, as for
 # scripts/test.sh): build-web/site/ is the program's page, build-web/bench-site/ the display
-# floor's, and ctest in build-web/ runs the lattice's tests in wasm under node. Installs what
-# is missing first (scripts/deps.sh web).
+# floor's, and ctest in build-web/ runs the lattice's tests in wasm under node. The site's files
+# get brotli and gzip copies beside them (FILE.br, FILE.gz: src/web/compress.mjs), which
+# scripts/web.sh serves to browsers that accept them. Installs what is missing first
+# (scripts/deps.sh web).
 #
 # Usage: scripts/web_build.sh [Release|Debug]   (default Release)
 set -euo pipefail
@@ -16,3 +18,5 @@ build="${SPRINGS_BUILD_PREFIX:-$root/}build-web"
 emcmake cmake -S "$root" -B "$build" "-DCMAKE_BUILD_TYPE=${1:-Release}" -DSPRINGS_TESTS=ON \
   -DSPRINGS_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
+site="$build/site"
+node "$root/src/web/compress.mjs" "$site/index.html" "$site/springs.js" "$site/springs.wasm" "$site/icon.bmp"

@@ -1,14 +1,51 @@
 // The page's controls for a person, run before the program starts (linked in after pre.js):
+// - the picture is as large as fits on the screen with the arrows beside or below it, drawn
+//   with nearest-neighbour scaling, in whole screen pixels per pixel where that costs little;
 // - a press on the picture, with any button or a finger, gives it the keyboard focus, and the
-//   keys reach the program only while it has it; Tab moves the focus on from it;
+//   keys reach the program while it or one of the controls beside it has it; Tab moves the
+//   focus on from it; the wheel, a swipe and the keys the program has no use for (PageDown,
+//   Space, ...) scroll the page over it as anywhere else, and reach the program as well;
 // - the four arrow buttons: each press is one arrow key press and release for the program;
+//   pressed with the mouse or a finger, they leave the keys with the picture;
 // - Tilt, where the device reports its orientation: from the moment it is turned on, the
 //   device's tilt from how it was held then sets gravity; turned off, it leaves gravity as is;
-// - the Arguments field: the page again, with these arguments.
+//   when the readings stop, it goes, and takes back what it added;
+// - the Arguments field: the page again, with these arguments in its address's fragment.
 // The arrow presses go into emscripten's SDL event queue as the browser's key events do, so
 // the program gets SDLK_UP, SDLK_DOWN, SDLK_LEFT and SDLK_RIGHT exactly as from the keyboard.
 (() => {
   const canvas = Module.canvas;
+  const stage = document.getElementById('stage');
+  const view = document.getElementById('view');
+
+  // The picture's size. Beside the picture the controls take a column, below it a row (and the
+  // heading and the messages a few lines); whichever leaves the picture larger is taken, its
+  // shape kept. Where a whole number of screen pixels per pixel is at most a fifth smaller,
+  // that is taken instead, so that every line is as wide as every other.
+  const place = () => {
+    const root = document.documentElement;
+    const em = parseFloat(getComputedStyle(root).fontSize);
+    // The side column's width (--side, in em), and the arrows' height, the row's below it.
+    const side = parseFloat(getComputedStyle(stage).getPropertyValue('--side')) * em;
+    const pad = 0.375 * em;
+    const controls = document.getElementById('arrows').offsetHeight;
+    const screenBox = document.getElementById('screen');
+    const width = root.clientWidth, height = screenBox.clientHeight;
+    const beside = Math.min((width - side - 3 * pad) / canvas.width, (height - 2 * pad) / canvas.height);
+    const below = Math.min((width - 2 * pad) / canvas.width,
+                           (height - controls - 7 * em - 4 * pad) / canvas.height);
+    let scale = Math.max(beside, below, 0.1);
+    const device = scale * devicePixelRatio;
+    if (device >= 1 && Math.floor(device) >= 0.8 * device) scale = Math.floor(device) / devicePixelRatio;
+    stage.classList.toggle('below', below > beside);
+    root.style.setProperty('--screen-height', `${height}px`);
+    view.style.width = `${Math.round(canvas.width * scale * devicePixelRatio) / devicePixelRatio}px`;
+    view.style.height = `${Math.round(canvas.height * scale * devicePixelRatio) / devicePixelRatio}px`;
+  };
+  // Whenever the screen's size changes (#screen is as large as the window's view), and when
+  // the program sets the canvas's size with its video mode.
+  new ResizeObserver(place).observe(document.getElementById('screen'));
+  new MutationObserver(place).observe(canvas, { attributes: true, attributeFilter: ['width', 'height'] });
 
   // emscripten's SDL cancels the default action of every mousedown and touchstart on the
   // canvas, and with it the focus change: the focus is given here, at the pointerdown that
@@ -21,16 +58,30 @@
     if (event.key === 'Tab') event.stopImmediatePropagation();
   });
 
-  // emscripten's SDL reads the place of a finger's press and release in the window (clientX,
-  // clientY) as one on the page (pageX, pageY): off by as far as the page is scrolled. The
-  // mouse events it queues for a finger are moved back by that much, before the first is
-  // queued (its listeners are added when the program sets its video mode).
+  // The DOM key codes emscripten's SDL maps to SDLK_UP, SDLK_DOWN, SDLK_LEFT and SDLK_RIGHT.
+  const kKeyCodes = { up: 38, down: 40, left: 37, right: 39 };
+  const kArrowCodes = new Set(Object.values(kKeyCodes));
+
+  // emscripten's SDL also cancels what the browser does with the wheel, a swipe and every key
+  // over the picture, so the page could not be scrolled from it: those events still reach the
+  // program, but their default actions are left to the browser, but for the arrow keys' and a
+  // finger's release (which would make a second, emulated click). The wheel comes as one
+  // "wheel" event; the older names the browser may send for it as well are not passed on.
+  // And it reads the place of a finger's press and release in the window (clientX, clientY) as
+  // one on the page (pageX, pageY): off by as far as the page is scrolled. The mouse events it
+  // queues for a finger are moved back by that much. (Its listeners are added when the program
+  // sets its video mode, after this.)
   Module.preRun.push(() => {
     const receive = SDL.receiveEvent;
     SDL.receiveEvent = (event) => {
+      const type = event.type;
+      if (type === 'DOMMouseScroll' || type === 'mousewheel') return;
+      if (type === 'wheel' || type === 'touchstart' || type === 'touchmove' ||
+          (type.startsWith('key') && !kArrowCodes.has(event.keyCode)))
+        event.preventDefault = () => {};
       const queued = SDL.events.length;
       receive(event);
-      if (event.type !== 'touchstart' && event.type !== 'touchend') return;
+      if (type !== 'touchstart' && type !== 'touchend') return;
       for (const mouse of SDL.events.slice(queued)) {
         if (mouse.type === 'mousedown' || mouse.type === 'mouseup') {
           mouse.pageX += scrollX;
@@ -40,13 +91,29 @@
     };
   });
 
-  // The DOM key codes emscripten's SDL maps to SDLK_UP, SDLK_DOWN, SDLK_LEFT and SDLK_RIGHT.
-  const kKeyCodes = { up: 38, down: 40, left: 37, right: 39 };
   const pressArrow = (direction, times = 1) => {
     const keyCode = kKeyCodes[direction];
     for (let i = 0; i < times; ++i)
       SDL.events.push({ type: 'keydown', keyCode }, { type: 'keyup', keyCode });
   };
+
+  // The controls beside the picture keep the keys with the program: a press with the mouse or a
+  // finger leaves the focus on the picture (or gives it to it), and the arrow keys pressed while
+  // one of them has the focus (reached with Tab) go to the program as from the picture.
+  const controls = document.getElementById('controls');
+  controls.addEventListener('mousedown', (event) => {
+    if (event.target.closest('button')) event.preventDefault();
+  });
+  controls.addEventListener('pointerdown', (event) => {
+    if (event.target.closest('button:not(:disabled)')) canvas.focus({ preventScroll: true });
+  });
+  for (const type of ['keydown', 'keyup']) {
+    controls.addEventListener(type, (event) => {
+      if (!kArrowCodes.has(event.keyCode) || event.target.disabled) return;
+      event.preventDefault();
+      SDL.events.push({ type, keyCode: event.keyCode });
+    });
+  }
 
   for (const button of document.querySelectorAll('#arrows button')) {
     // A finger or the mouse's main button presses it as it goes down, once however long it is
@@ -54,7 +121,7 @@
     // press it through the click they make, which has no count of clicks; a held Enter repeats
     // it, and the repeats are refused.
     button.addEventListener('pointerdown', (event) => {
-      if (event.button === 0) pressArrow(button.dataset.arrow);
+      if (event.button === 0 && !button.disabled) pressArrow(button.dataset.arrow);
     });
     button.addEventListener('click', (event) => {
       if (event.detail === 0) pressArrow(button.dataset.arrow);
@@ -110,21 +177,28 @@
     pressArrow(now.y > units.y ? 'down' : 'up', Math.abs(now.y - units.y));
     units = now;
   };
-  window.addEventListener('deviceorientation', (event) => {
-    const known = event.beta !== null && event.gamma !== null;
-    offerTilt(known);
-    if (!known) return;
-    last = { beta: event.beta, gamma: event.gamma };
-    follow();
-  });
   // Turned on, Tilt measures from the latest reading, or from the next where there is none yet.
-  const switchTilt = (on) => {
+  // Turned off it leaves gravity as it is, but when the readings stop (takeBack) it takes back
+  // the units it added: nothing would be left to bring them back.
+  const switchTilt = (on, takeBack = false) => {
+    if (takeBack) {
+      pressArrow(units.x > 0 ? 'left' : 'right', Math.abs(units.x));
+      pressArrow(units.y > 0 ? 'up' : 'down', Math.abs(units.y));
+    }
     tilt.setAttribute('aria-pressed', String(on));
     following = on;
     reference = null;
     units = { x: 0, y: 0 };
     follow();
   };
+  window.addEventListener('deviceorientation', (event) => {
+    const known = event.beta !== null && event.gamma !== null;
+    if (!known && following) switchTilt(false, true);
+    offerTilt(known);
+    if (!known) return;
+    last = { beta: event.beta, gamma: event.gamma };
+    follow();
+  });
   tilt.addEventListener('click', () => {
     if (following || !asks) {
       switchTilt(!following);
@@ -135,11 +209,25 @@
     }, () => {});
   });
 
+  // The arguments go into the address's fragment, which the server never sees, and the page
+  // is loaded again; an address longer than the page keeps is refused here.
   const fields = document.getElementById('arguments');
+  const refused = document.getElementById('refused');
   fields.value = Module.arguments.join(' ');
   document.getElementById('restart').addEventListener('submit', (event) => {
     event.preventDefault();
     const args = fields.value.split(/\s+/).filter((arg) => arg !== '');
-    location.search = new URLSearchParams(args.map((arg) => ['arg', arg])).toString();
+    const address = new URL(location.href);
+    address.hash = new URLSearchParams(args.map((arg) => ['arg', arg])).toString();
+    if (address.href.length > kMaxAddress) {
+      refused.textContent = `These arguments are too long: the page's address would be ` +
+                            `${address.href.length} characters, and at most ${kMaxAddress} are kept.`;
+      return;
+    }
+    refused.textContent = '';
+    if (address.href !== location.href) history.pushState(null, '', address.href);
+    location.reload();
   });
+  // An address changed by hand to other arguments runs them.
+  addEventListener('hashchange', () => location.reload());
 })();

@@ -58,7 +58,9 @@ EM_JS(void, PutScreen, (SDL_Surface *screen), {
 
 // The page's state, which the glue reads and writes (src/web/pre.js sets it up).
 EM_JS(int, PageAsksToQuit, (), { return Module.quitRequested ? 1 : 0; });
-EM_JS(void, RecordFramePushed, (), { Module.framesPushed++; });
+EM_JS(void, RecordFramePushed, (), {
+    if (Module.framesPushed++ === 0) Module.firstFrameTime = performance.now();
+});
 EM_JS(void, RecordQuitDelivered, (), { Module.quitAtFrame = Module.framesPushed; });
 EM_JS(void, RecordPointerWarp, (int x, int y), { Module.pointerWarps.push([x, y]); });
 EM_JS(void, RecordArrowPress, (int direction), {

@@ -13,26 +13,47 @@ export const engines = {
   firefox: '/usr/bin/firefox-esr',
 };
 
-// Serves the folder root on 127.0.0.1, on a port the system picks, with caching off. Returns
-// { url, close }.
-export async function serve(root) {
-  const server = httpServer.createServer({ root, cache: -1, showDir: false, silent: true });
+// Serves the folder root on 127.0.0.1, on a port the system picks, with caching off and, as
+// scripts/web.sh does, the compressed copies of the files where the browser accepts them
+// (compressed: false serves the files as they are). Returns { url, close, requests }, requests
+// holding { path, status, encoding, type } for every request answered, in order.
+export async function serve(root, { compressed = true } = {}) {
+  const requests = [];
+  // The server's own response (under the stream its framework hands on).
+  // (A request the server refuses is logged twice.)
+  const logged = new WeakSet();
+  const logFn = (request, { response }) => {
+    if (logged.has(response)) return;
+    logged.add(response);
+    response.once('finish', () => requests.push({
+      path: decodeURIComponent(new URL(request.url, 'http://host').pathname),
+      status: response.statusCode,
+      encoding: response.getHeader('content-encoding') ?? null,
+      type: response.getHeader('content-type') ?? null,
+    }));
+  };
+  const server = httpServer.createServer({
+    root, cache: -1, showDir: false, silent: true, brotli: compressed, gzip: compressed, logFn,
+  });
   await new Promise((resolve, reject) => {
     server.server.once('error', reject);
     server.listen(0, '127.0.0.1', resolve);
   });
   const { port } = server.server.address();
-  return { url: `http://127.0.0.1:${port}`, close: () => server.close() };
+  return { url: `http://127.0.0.1:${port}`, close: () => server.close(), requests };
 }
 
 // Starts the engine headless, with a fresh profile and nothing running in the background that
-// could load the machine or reach the network. Returns { browser, close }.
-export async function launch(engine) {
+// could load the machine or reach the network; with noWasm, as a browser without WebAssembly:
+// Firefox with it turned off, Chromium (which has no such switch) with it taken from every
+// page before the page's own scripts run (newPage). Returns { browser, newPage, close }.
+export async function launch(engine, { noWasm = false } = {}) {
   const executablePath = engines[engine];
   if (!executablePath) throw new Error(`unknown engine "${engine}": chromium or firefox`);
   if (engine === 'firefox') {
-    const browser = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true });
-    return { browser, close: () => browser.close() };
+    const extraPrefsFirefox = noWasm ? { 'javascript.options.wasm': false } : {};
+    const browser = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true, extraPrefsFirefox });
+    return { browser, newPage: () => browser.newPage(), close: () => browser.close() };
   }
   const profile = mkdtempSync(join(tmpdir(), 'springs-chromium-'));
   const args = [
@@ -49,6 +70,11 @@ export async function launch(engine) {
   const browser = await puppeteer.launch({ executablePath, headless: true, args });
   return {
     browser,
+    newPage: async () => {
+      const page = await browser.newPage();
+      if (noWasm) await page.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; });
+      return page;
+    },
     close: async () => {
       await browser.close();
       rmSync(profile, { recursive: true, force: true });
@@ -56,10 +82,11 @@ export async function launch(engine) {
   };
 }
 
-// The page's address for the given folder of the served root and program arguments.
+// The page's address for the given folder of the served root and program arguments (in the
+// fragment, as "arg" parameters).
 export function pageUrl(base, folder, args) {
-  const query = new URLSearchParams(args.map((arg) => ['arg', arg])).toString();
-  return `${base}/${folder}/index.html${query ? `?${query}` : ''}`;
+  const fragment = new URLSearchParams(args.map((arg) => ['arg', arg])).toString();
+  return `${base}/${folder}/index.html${fragment ? `#${fragment}` : ''}`;
 }
 
 // Waits until the program on the page has ended and returns its exit status, as the page

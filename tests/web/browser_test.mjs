@@ -1,14 +1,15 @@
 // The web build as a user meets it, in a real browser: the page's canvas read back pixel by
 // pixel, and every input as a person makes it, through the browser's own input: key presses,
-// clicks, taps on a touch screen, Tab, the page's buttons, leaving the page; the device's
-// tilt through the browser's sensor override. One engine per run, its name the only argument:
+// clicks, taps and swipes on a touch screen, the wheel, Tab, PageDown, the page's buttons,
+// leaving the page; the device's tilt through the browser's sensor override. One engine per
+// run, its name the only argument:
 //
 //   node tests/web/browser_test.mjs chromium|firefox
 //
 // SPRINGS_WEB_SITE is the built site (default: build-web/site beside this checkout);
 // SPRINGS_WEB_SHOTS a folder for pictures (default: the site's parent's shots/), where a failed
 // picture check leaves what it saw, and every run the lattice as first shown and the whole page
-// on a phone's screen and on a desktop's.
+// on each screen it is tried on (ENGINE-page-WxH.png).
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -17,7 +18,7 @@ import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { launch, pageUrl, programOutput, serve, waitForExit } from './browser.mjs';
-import { latticeFaults, readCanvas, spriteExtent, strayPixels } from './picture.mjs';
+import { latticeFaults, readCanvas, Shade, shadeOf, spriteBlobs, spriteExtent, strayPixels } from './picture.mjs';
 
 const engine = process.argv[2];
 if (process.argv.length !== 3 || !['chromium', 'firefox'].includes(engine)) {
@@ -57,6 +58,17 @@ before(async () => {
     for (const file of kPrograms) copyFileSync(join(site, file), join(served, folder, file));
   }
   writeFileSync(join(served, 'broken-sprite/icon.bmp'), 'not an image\n');
+  // And without its .wasm or its script, or with either cut short.
+  for (const [folder, missing, cut] of [
+    ['no-wasm', 'springs.wasm', false], ['broken-wasm', 'springs.wasm', true],
+    ['no-script', 'springs.js', false], ['broken-script', 'springs.js', true],
+  ]) {
+    mkdirSync(join(served, folder));
+    for (const file of [...kPrograms, 'icon.bmp']) {
+      if (file !== missing) copyFileSync(join(site, file), join(served, folder, file));
+      else if (cut) writeFileSync(join(served, folder, file), readFileSync(join(site, file)).subarray(0, 4000));
+    }
+  }
   mkdirSync(shots, { recursive: true });
   server = await serve(served);
   browser = await launch(engine);
@@ -89,6 +101,23 @@ async function openProgram(args = [], folder = 'site', viewport = null) {
 // The arrow key presses the program has had, in order ("up", "down", "left", "right").
 const arrowPresses = (page) => page.evaluate(() => Module.arrowPresses);
 const focused = (page) => page.evaluate(() => document.activeElement.id);
+
+// Scrolls the page with the wheel, turned beside the picture at the window's bottom right
+// corner, until the element is in view, as a person scrolls down to the text below it.
+async function wheelToView(page, selector) {
+  const { width, height } = page.viewport();
+  for (let i = 0; i < 20; ++i) {
+    const shown = await page.$eval(selector, (e) => {
+      const r = e.getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= innerHeight;
+    });
+    if (shown) return;
+    await page.mouse.move(width - 4, height - 4);
+    await page.mouse.wheel({ deltaY: 200 });
+    await sleep(100);
+  }
+  assert.fail(`${selector} never came into view`);
+}
 
 // The middle of an element on the page, where a click or a tap on it goes.
 async function middleOf(page, selector) {
@@ -168,9 +197,30 @@ async function expectCleanClose(page) {
     quitAtFrame: Module.quitAtFrame,
   }));
   assert.equal(framesPushed, quitAtFrame + 1, 'one frame is pushed after the quit event');
+  // The page says so over the picture, with the rate line, and the controls are done with.
+  assert.deepEqual(await notice(page), { text: `The program has ended.\n${lastLine.trim()}`, inView: true });
+  assert.deepEqual(await enabledControls(page), []);
   assert.deepEqual(page.errors, []);
   await page.close();
 }
+
+// What the notice over the picture says, and whether it is in view with its "Run again"
+// button, or null while there is none.
+const notice = (page) => page.evaluate(() => {
+  const box = document.getElementById('notice');
+  if (box.hidden) return null;
+  // On the page's first screen: where the picture is, however the page was scrolled since.
+  const inView = (element) => {
+    const r = element.getBoundingClientRect();
+    return r.width > 0 && r.top + scrollY >= 0 && r.left + scrollX >= 0 &&
+           r.bottom + scrollY <= innerHeight && r.right + scrollX <= document.documentElement.clientWidth;
+  };
+  return { text: document.getElementById('notice-text').textContent,
+           inView: inView(box) && inView(box.querySelector('button')) };
+});
+// The page's controls beside the picture that can still be pressed.
+const enabledControls = (page) => page.$$eval('#controls button:not([hidden])',
+  (buttons) => buttons.filter((b) => !b.disabled).map((b) => b.id || b.dataset.arrow));
 
 // What the canvas shows, at each size and with each surface flag: black, white springs,
 // sprites whose corners let the background through. The screen is 32-bit RGBA whatever -bpp
@@ -262,7 +312,8 @@ test('a click on the picture gives it the keys: the arrow keys tilt gravity, and
   await expectCleanClose(page);
 });
 
-test('the keys reach the program only while the picture has the focus', async () => {
+// The controls beside the picture pass the arrow keys on to the program as well.
+test('the keys reach the program only while the picture or a control beside it has the focus', async () => {
   const page = await openProgram([], 'site', kDesktop);
   await waitForPicture(page, hasSprites);
   await page.keyboard.press('ArrowUp');      // the focus is on no control yet
@@ -272,18 +323,19 @@ test('the keys reach the program only while the picture has the focus', async ()
   await page.keyboard.press('Tab');
   assert.equal(await focused(page), 'close');
   await page.keyboard.press('ArrowLeft');
+  assert.equal(await focused(page), 'close');
   await page.keyboard.down('Shift');
   await page.keyboard.press('Tab');
   await page.keyboard.up('Shift');
   assert.equal(await focused(page), 'canvas');
   await page.keyboard.press('ArrowRight');
-  // A click on the page's text beside the picture takes the focus off it.
-  const text = await middleOf(page, 'p');
+  // A click on the page's heading beside the picture takes the focus off it.
+  const text = await middleOf(page, 'h1');
   await page.mouse.click(text.x, text.y);
   assert.equal(await focused(page), '');
   await page.keyboard.press('ArrowUp');
   await sleep(kRestWatch);
-  assert.deepEqual(await arrowPresses(page), ['down', 'right']);
+  assert.deepEqual(await arrowPresses(page), ['down', 'left', 'right']);
   await expectCleanClose(page);
 });
 
@@ -292,6 +344,7 @@ test('typing into the Arguments field leaves gravity alone, and Enter runs the p
   await waitForPicture(page, hasSprites);
   const picture = await middleOf(page, '#canvas');
   await page.mouse.click(picture.x, picture.y);
+  await wheelToView(page, '#arguments');
   const field = await middleOf(page, '#arguments');
   await page.mouse.click(field.x, field.y);
   assert.equal(await focused(page), 'arguments');
@@ -303,8 +356,11 @@ test('typing into the Arguments field leaves gravity alone, and Enter runs the p
   assert.deepEqual(await arrowPresses(page), []);
   const still = await readCanvas(page);
   expectPicture(!atTop(still) && !atRight(still), still, 'typed', 'the lattice moved');
-  await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
-  assert.equal(new URL(page.url()).search, '?arg=-width&arg=320&arg=-height&arg=200');
+  // The address changes in place, then the page loads again: done once the new one has asked
+  // for the program.
+  await Promise.all([page.waitForResponse((r) => r.url().endsWith('/springs.wasm')), page.keyboard.press('Enter')]);
+  // The arguments are in the fragment, which the server never sees.
+  assert.equal(new URL(page.url()).hash, '#arg=-width&arg=320&arg=-height&arg=200');
   const again = await waitForPicture(page, hasSprites);
   assert.deepEqual([again.width, again.height], [320, 200]);
   assert.equal(await page.$eval('#arguments', (input) => input.value), '-width 320 -height 200');
@@ -330,7 +386,10 @@ for (const { name, viewport, press } of [
   });
 }
 
-test('an arrow button held down by mouse, finger, Enter or Space is one press', async () => {
+// Pressed with the mouse or a finger, a button leaves the keys with the program: the focus goes
+// to the picture. Reached with Tab, it keeps the focus, and the arrow keys still reach the
+// program from it.
+test('an arrow button held down by mouse, finger, Enter or Space is one press, and the keys stay with the program', async () => {
   const kHold = 600;
   const page = await openProgram([], 'site', kPhone);
   await waitForPicture(page, hasSprites);
@@ -355,16 +414,24 @@ test('an arrow button held down by mouse, finger, Enter or Space is one press', 
       await sleep(kHold);
       await page.touchscreen.touchEnd();
     }],
-    // The button has the focus since it was pressed.
     ['Enter', () => holdKey('Enter')],
     ['Space', () => holdKey(' ')],
   ]) {
+    const byKey = way === 'Enter' || way === 'Space';
+    // Tab from the picture on to the button.
+    for (let i = 0; byKey && i < 8 && await page.evaluate(() => document.activeElement.dataset.arrow) !== 'right'; ++i)
+      await page.keyboard.press('Tab');
     const before = (await arrowPresses(page)).length;
     await hold();
     await page.waitForFunction((n) => Module.arrowPresses.length > n, { timeout: kFrameTimeout }, before);
     await sleep(kRestWatch);
     assert.deepEqual((await arrowPresses(page)).slice(before), ['right'], way);
-    assert.equal(await page.evaluate(() => document.activeElement.dataset.arrow), 'right', way);
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.arrow ?? document.activeElement.id),
+                 byKey ? 'right' : 'canvas', way);
+    // An arrow key now is the program's.
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction((n) => Module.arrowPresses.length > n + 1, { timeout: kFrameTimeout }, before);
+    assert.deepEqual((await arrowPresses(page)).slice(before), ['right', 'up'], way);
   }
   await expectCleanClose(page);
 });
@@ -387,7 +454,7 @@ for (const { name, args, centre } of [
       await page.mouse.move(box.x + x, box.y + y);
       await page.mouse.wheel({ deltaY });
     };
-    const text = await middleOf(page, 'p');
+    const text = await middleOf(page, 'h1');
     const clicks = [
       ['left', () => page.mouse.click(box.x + 40, box.y + 380, { button: 'left' }), true],
       ['middle', () => page.mouse.click(box.x + 70, box.y + 360, { button: 'middle' }), true],
@@ -410,20 +477,27 @@ for (const { name, args, centre } of [
   });
 }
 
-// The page on a phone's screen and on a desktop's: no sideways scrolling, the picture at its own
-// size where it fits and scaled down to the page's width, keeping its shape and its pixels,
-// where it does not; the controls on the first screen, on a phone in its lower half, and big
-// enough for a finger; a tap or click counted where it lands on the picture as shown, on a
-// phone after the page was scrolled. Each run saves the page as first shown
-// (shots/ENGINE-page-WxH.png).
-for (const { name, viewport, press } of [
-  { name: 'a phone, 360 x 640', viewport: kPhone, press: (page, x, y) => page.touchscreen.tap(x, y) },
-  { name: 'a desktop, 1280 x 800', viewport: kDesktop, press: (page, x, y) => page.mouse.click(x, y) },
+// The first screen on every common screen: no sideways scrolling; the picture and the four
+// arrows in view together, the picture as large as fits with its shape kept (the larger of
+// its share of the width and of the height at least three quarters), never scaled below
+// its own size where that fits beside the controls, and the arrows big enough for a finger
+// on a touch screen; phones and tablets with their screens' 2 or 3 pixels to a page's pixel.
+// Each saves the page as first shown (shots/ENGINE-page-WxH.png); the 360 x 640 phone's and
+// the 1280 x 800 desktop's are the README's.
+const kTouch = { hasTouch: true, isMobile: true };
+for (const viewport of [
+  { width: 800, height: 600 }, { width: 1280, height: 800 }, { width: 1920, height: 1080 },
+  { width: 360, height: 640, ...kTouch, deviceScaleFactor: 2 },
+  { width: 430, height: 932, ...kTouch, deviceScaleFactor: 3 },
+  { width: 640, height: 360, ...kTouch, deviceScaleFactor: 2 },
+  { width: 844, height: 390, ...kTouch, deviceScaleFactor: 3 },
+  { width: 768, height: 1024, ...kTouch, deviceScaleFactor: 2 },
+  { width: 1024, height: 768, ...kTouch, deviceScaleFactor: 2 },
 ]) {
-  test(`the page fits ${name}, and a press on the picture lands where it is`, async () => {
+  const name = `${viewport.width} x ${viewport.height}${viewport.hasTouch ? ', touch' : ''}`;
+  test(`the picture and the arrows are in view together on a ${name} screen`, async () => {
     const page = await openProgram([], 'site', viewport);
-    const picture = await waitForPicture(page, hasSprites);
-    assert.deepEqual([picture.width, picture.height], [640, 480]);
+    await waitForPicture(page, hasSprites);
     await page.screenshot({ path: join(shots, `${engine}-page-${viewport.width}x${viewport.height}.png`) });
     const layout = await page.evaluate(() => {
       const box = (element) => element.getBoundingClientRect().toJSON();
@@ -433,29 +507,65 @@ for (const { name, viewport, press } of [
         viewHeight: innerHeight,
         canvas: box(Module.canvas),
         buttons: [...document.querySelectorAll('#controls button:not([hidden])')].map(box),
+        output: box(document.getElementById('output')),
       };
     });
-    assert.ok(layout.documentWidth <= layout.viewWidth, `${layout.documentWidth} wide in ${layout.viewWidth}`);
-    const { canvas } = layout;
-    if (viewport === kDesktop) {
-      assert.deepEqual([canvas.width, canvas.height], [640, 480]);
-    } else {
-      assert.ok(canvas.left >= 0 && canvas.right <= layout.viewWidth && canvas.width >= 0.9 * layout.viewWidth,
-                JSON.stringify(canvas));
-      assert.ok(Math.abs(canvas.height - canvas.width * 0.75) < 1, JSON.stringify(canvas));
-    }
-    for (const button of layout.buttons) {
-      assert.ok(button.bottom <= layout.viewHeight, JSON.stringify(button));
-      if (viewport === kPhone) {
-        assert.ok(button.top >= layout.viewHeight / 2, JSON.stringify(button));
-        assert.ok(button.width >= 44 && button.height >= 44, JSON.stringify(button));
-      }
-    }
-    // The canvas's pixel (480, 120), as the picture shows it, on a phone with the page scrolled
-    // a little, by the wheel over the text above the picture (Firefox's driver does not
-    // scroll with a finger's swipe).
+    const { canvas, viewWidth, viewHeight } = layout;
+    assert.ok(layout.documentWidth <= viewWidth, `${layout.documentWidth} wide in ${viewWidth}`);
+    const inView = (r) => r.left >= 0 && r.top >= 0 && r.right <= viewWidth + 0.5 && r.bottom <= viewHeight + 0.5;
+    for (const r of [canvas, ...layout.buttons]) assert.ok(inView(r), JSON.stringify(r));
+    // The program's messages beside or below the picture, at least their first lines.
+    assert.ok(layout.output.top < viewHeight - 20 && layout.output.left < viewWidth - 20, JSON.stringify(layout.output));
+    assert.ok(Math.abs(canvas.height - canvas.width * 0.75) < 1, JSON.stringify(canvas));
+    assert.ok(Math.max(canvas.width / viewWidth, canvas.height / viewHeight) >= 0.75, JSON.stringify(canvas));
+    if (viewport.width >= 800 && !viewport.hasTouch) assert.ok(canvas.width >= 640, JSON.stringify(canvas));
+    // Firefox's driver emulates a touch screen but not its coarse pointer: on a tablet's screen
+    // it gets the arrows for a mouse.
+    const coarse = await page.evaluate(() => matchMedia('(pointer: coarse)').matches);
+    if (viewport.hasTouch && (coarse || viewport.width <= 640 || viewport.height <= 480))
+      for (const button of layout.buttons) assert.ok(button.width >= 44 && button.height >= 44, JSON.stringify(button));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
+
+// Turned sideways and back, a phone's page is laid out again for each: the picture and the
+// arrows in view, the picture as large as at the start.
+test('turning the phone lays the page out again', async () => {
+  const upright = { width: 360, height: 640, ...kTouch, deviceScaleFactor: 2 };
+  const page = await openProgram([], 'site', upright);
+  await waitForPicture(page, hasSprites);
+  const layout = () => page.evaluate(() => {
+    const box = (element) => element.getBoundingClientRect().toJSON();
+    const inView = (r) => r.left >= 0 && r.top >= 0 && r.right <= document.documentElement.clientWidth + 0.5 &&
+                          r.bottom <= innerHeight + 0.5;
+    const boxes = [Module.canvas, ...document.querySelectorAll('#arrows button')].map(box);
+    return { width: boxes[0].width, inView: boxes.every(inView) };
+  });
+  const first = await layout();
+  for (const viewport of [{ ...upright, width: 640, height: 360, isLandscape: true }, upright]) {
+    await page.setViewport(viewport);
+    await page.waitForFunction(() => Module.canvas.getBoundingClientRect().width > 0, { timeout: kFrameTimeout });
+    await sleep(200);
+    const now = await layout();
+    assert.ok(now.inView, `${viewport.width} x ${viewport.height}: ${JSON.stringify(now)}`);
+    if (viewport === upright) assert.equal(now.width, first.width);
+  }
+  await expectCleanClose(page);
+});
+
+// A tap or click counted where it lands on the picture as shown, on a phone after the page was
+// scrolled a little by the wheel over the heading above the picture (Firefox's driver does not
+// scroll with a finger's swipe).
+for (const { name, viewport, press } of [
+  { name: 'a phone, 360 x 640', viewport: kPhone, press: (page, x, y) => page.touchscreen.tap(x, y) },
+  { name: 'a desktop, 1280 x 800', viewport: kDesktop, press: (page, x, y) => page.mouse.click(x, y) },
+]) {
+  test(`a press on the picture lands where it is shown (${name})`, async () => {
+    const page = await openProgram([], 'site', viewport);
+    await waitForPicture(page, hasSprites);
     if (viewport === kPhone) {
-      const text = await middleOf(page, 'p');
+      const text = await middleOf(page, 'h1');
       await page.mouse.move(text.x, text.y);
       await page.mouse.wheel({ deltaY: 60 });
       await page.waitForFunction(() => scrollY > 0, { timeout: kFrameTimeout });
@@ -473,6 +583,44 @@ for (const { name, viewport, press } of [
     await expectCleanClose(page);
   });
 }
+
+// Where the page is taller than the screen (a phone's), the wheel and the keys that page
+// through it (PageDown, PageUp) scroll it from over the picture as from anywhere, and a swipe
+// does in Chromium (Firefox's driver does not scroll with a swipe); the program still gets the
+// wheel's turns, as clicks, and the arrow keys, which do not scroll.
+test('the page scrolls from over the picture, which still gets its clicks and keys', async () => {
+  const page = await openProgram([], 'site', kPhone);
+  await waitForPicture(page, hasSprites);
+  const picture = await middleOf(page, '#canvas');
+  const scrolled = () => page.evaluate(() => scrollY);
+  const expectScrolled = (down) => page.waitForFunction((d) => (d ? scrollY > 0 : scrollY === 0),
+                                                        { timeout: kFrameTimeout }, down);
+  await page.mouse.move(picture.x, picture.y);
+  await page.mouse.wheel({ deltaY: 100 });
+  await expectScrolled(true);
+  await page.waitForFunction(() => Module.pointerWarps.length === 1, { timeout: kFrameTimeout });
+  await page.mouse.wheel({ deltaY: -300 });
+  await expectScrolled(false);
+  const at = await middleOf(page, '#canvas');
+  await page.mouse.click(at.x, at.y);
+  assert.equal(await focused(page), 'canvas');
+  await page.keyboard.press('ArrowDown');
+  await sleep(200);
+  assert.equal(await scrolled(), 0);
+  await page.keyboard.press('PageDown');
+  await expectScrolled(true);
+  await page.keyboard.press('PageUp');
+  await expectScrolled(false);
+  if (engine === 'chromium') {
+    const from = await middleOf(page, '#canvas');
+    await page.touchscreen.touchStart(from.x, from.y);
+    for (let step = 1; step <= 10; ++step) await page.touchscreen.touchMove(from.x, from.y - 15 * step);
+    await page.touchscreen.touchEnd();
+    await expectScrolled(true);
+  }
+  assert.deepEqual(await arrowPresses(page), ['down']);
+  await expectCleanClose(page);
+});
 
 // Tilt is offered only where the browser reports the device's orientation: nowhere here
 // without the sensor override. (Chromium, which asks for permission first, offers it until
@@ -538,12 +686,42 @@ if (engine === 'chromium') {
   }
 }
 
-test('-width 320 -height 200 gives a 320 x 200 canvas', async () => {
+// When the readings stop while Tilt is on (the sensor override taken away: Chromium then
+// reports that it knows of none), Tilt goes, is off, and takes back the units it added. A tap
+// on Tilt leaves the keys with the program.
+if (engine === 'chromium') {
+  test('when the orientation readings stop, Tilt goes and takes back its tilt', async () => {
+    const page = await openProgram([], 'site', kPhone);
+    await waitForPicture(page, hasSprites);
+    const sensor = await page.createCDPSession();
+    await sensor.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 40, gamma: 0 });
+    await page.waitForFunction(() => !document.getElementById('tilt').hidden, { timeout: kFrameTimeout });
+    await tapTilt(page);
+    await page.waitForFunction(() => document.getElementById('tilt').getAttribute('aria-pressed') === 'true',
+                               { timeout: kFrameTimeout });
+    assert.equal(await focused(page), 'canvas');
+    assert.deepEqual(await contrastFaults(page), []);
+    await sensor.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 40, gamma: kTilt });
+    await page.waitForFunction(() => Module.arrowPresses.length === 6, { timeout: kFrameTimeout });
+    await sensor.send('DeviceOrientation.clearDeviceOrientationOverride');
+    await page.waitForFunction(() => document.getElementById('tilt').hidden, { timeout: kFrameTimeout });
+    assert.equal(await page.$eval('#tilt', (button) => button.getAttribute('aria-pressed')), 'false');
+    await page.waitForFunction(() => Module.arrowPresses.length === 12, { timeout: kFrameTimeout });
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(() => Module.arrowPresses.length === 13, { timeout: kFrameTimeout });
+    assert.deepEqual(await arrowPresses(page), [...Array(6).fill('right'), ...Array(6).fill('left'), 'up']);
+    await expectCleanClose(page);
+  });
+}
+
+// The picture is shown as large as fits, in whole pixels per pixel here: twice its size in the
+// 800 x 600 window.
+test('-width 320 -height 200 gives a 320 x 200 canvas, shown as large as fits', async () => {
   const page = await openProgram(['-width', '320', '-height', '200']);
   const picture = await waitForPicture(page, hasSprites);
   assert.equal(picture.width, 320);
   assert.equal(picture.height, 200);
-  assert.deepEqual(await page.$eval('#canvas', (c) => [c.clientWidth, c.clientHeight]), [320, 200]);
+  assert.deepEqual(await page.$eval('#canvas', (c) => [c.clientWidth, c.clientHeight]), [640, 400]);
   await expectCleanClose(page);
 });
 
@@ -561,13 +739,234 @@ for (const { name, folder = 'site', args = [], output, status } of [
   // Past the program's largest side, which every browser's canvas holds.
   { name: 'too large a window', args: ['-height', '16384'],
     output: "Couldn't set 640x16384 video mode: Window is too tall: more than 16383 pixels\n", status: '2' },
+  { name: 'too wide', args: ['-width', '99999'],
+    output: "Couldn't set 99999x480 video mode: Window is too wide: more than 16383 pixels\n", status: '2' },
 ]) {
+  // The message is shown over the picture as well, in view in the 800 x 600 window, with the
+  // controls disabled; what the program printed is in view beside it.
   test(`start-up failure: ${name}`, async () => {
     const page = await openProgram(args, folder);
     assert.equal(await waitForExit(page, kExitTimeout), status);
     assert.equal(await programOutput(page), output);
     assert.equal(await page.evaluate(() => Module.framesPushed), 0);
+    assert.deepEqual(await notice(page),
+                     { text: `The program ended with exit status ${status}:\n${output.trim()}`, inView: true });
+    assert.deepEqual(await enabledControls(page), []);
+    const shown = await page.$eval('#output', (element) => element.getBoundingClientRect().toJSON());
+    assert.ok(shown.top >= 0 && shown.top < 600 - 20 && shown.left < 800 - 20, JSON.stringify(shown));
     assert.deepEqual(page.errors, []);
     await page.close();
   });
 }
+
+// The program, or the browser, missing something it needs to start: a plain message over the
+// picture, in view, and no control that looks live. (The copies of the page in these folders
+// are made by before().)
+for (const { name, folder, says, noWasm = false } of [
+  { name: 'no .wasm', folder: 'no-wasm', says: 'The program could not be loaded: its .wasm file is missing or broken.' },
+  { name: 'a truncated .wasm', folder: 'broken-wasm', says: 'The program could not be loaded: its .wasm file is missing or broken.' },
+  { name: 'no script', folder: 'no-script', says: 'The program could not be loaded: springs.js did not arrive.' },
+  { name: 'a truncated script', folder: 'broken-script', says: /^The program could not be started: its script is broken \(.+\)\.$/ },
+  { name: 'a browser without WebAssembly', folder: 'site', noWasm: true,
+    says: 'The program cannot run here: this browser has no WebAssembly.' },
+]) {
+  test(`a failure to load is shown at the picture: ${name}`, async () => {
+    const without = noWasm ? await launch(engine, { noWasm: true }) : browser;
+    try {
+      const page = await without.newPage();
+      await page.goto(pageUrl(server.url, folder, []));
+      const shown = await page.waitForFunction(() => document.body.dataset.failed, { timeout: kFrameTimeout });
+      assert.match(await shown.jsonValue(), typeof says === 'string' ? new RegExp(`^${says.replace(/[.()]/g, '\\$&')}$`) : says);
+      const { text, inView } = await notice(page);
+      assert.match(text, typeof says === 'string' ? new RegExp(`^${says.replace(/[.()]/g, '\\$&')}$`) : says);
+      assert.ok(inView);
+      await sleep(kRestWatch);
+      assert.deepEqual(await enabledControls(page), []);
+      assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined);
+      await page.close();
+    } finally {
+      if (noWasm) await without.close();
+    }
+  });
+}
+
+// Arguments of any length reach the program, carried in the address's fragment, which the
+// server never sees: 20,000 zeros and a 3 are the count 3, and three bodies are drawn (by
+// default 49). An address longer than the page keeps is refused with a message, both as a
+// link and from the Arguments field, and no program is started.
+test('a long argument reaches the program, and a too long one is refused plainly', async () => {
+  const long = `${'0'.repeat(20000)}3`;
+  const page = await openProgram([long]);
+  const picture = await waitForPicture(page, hasSprites);
+  assert.equal(await programOutput(page), kReport);
+  assert.ok(new URL(page.url()).hash.includes(long));
+  assert.ok(server.requests.every((r) => !r.path.includes('000000')), 'the server saw the arguments');
+  expectPicture(spriteBlobs(picture).length === 3, picture, 'long-argument', 'not 3 bodies');
+  await expectCleanClose(page);
+
+  const tooLong = await openProgram(['0'.repeat(70000)]);
+  const shown = await tooLong.waitForFunction(() => document.body.dataset.failed, { timeout: kFrameTimeout });
+  assert.match(await shown.jsonValue(), /^The arguments are too long: the page's address would be [0-9]+ characters, and at most 65536 are kept\.$/);
+  assert.ok((await notice(tooLong)).inView);
+  await sleep(kRestWatch);
+  assert.equal(await tooLong.evaluate(() => Module.framesPushed), 0);
+  assert.deepEqual(await enabledControls(tooLong), []);
+  await tooLong.close();
+
+  if (engine === 'chromium') {
+    // Pasted into the field: the field's own message, and the page stays.
+    const typed = await openProgram();
+    await waitForPicture(typed, hasSprites);
+    await wheelToView(typed, '#arguments');
+    const field = await middleOf(typed, '#arguments');
+    await typed.mouse.click(field.x, field.y);
+    await typed.keyboard.sendCharacter('0'.repeat(70000));
+    const address = typed.url();
+    await typed.keyboard.press('Enter');
+    await typed.waitForFunction(() => document.getElementById('refused').textContent !== '', { timeout: kFrameTimeout });
+    assert.match(await typed.$eval('#refused', (p) => p.textContent), /^These arguments are too long: /);
+    assert.equal(typed.url(), address);
+    assert.deepEqual(typed.errors, []);
+    await typed.close();
+  }
+});
+
+// After Close, "Run again" over the picture runs the program again with the same arguments.
+test('"Run again" after Close runs the program again', async () => {
+  const page = await openProgram(['-width', '320', '-height', '240'], 'site', kDesktop);
+  await waitForPicture(page, hasSprites);
+  await page.click('#close');
+  await waitForExit(page, kExitTimeout);
+  const again = await middleOf(page, '#notice button');
+  await Promise.all([page.waitForNavigation(), page.mouse.click(again.x, again.y)]);
+  const picture = await waitForPicture(page, hasSprites);
+  assert.deepEqual([picture.width, picture.height], [320, 240]);
+  assert.equal(await notice(page), null);
+  assert.deepEqual(await enabledControls(page), ['close', 'up', 'left', 'right', 'down']);
+  await expectCleanClose(page);
+});
+
+// The springs stay white one-pixel lines however many screen pixels a pixel takes: in the page
+// as the screen shows it (a screenshot of the picture), the grey pixels (neither white nor
+// black, nor coloured as the sprite) are no more common among the lit neutral ones than in the
+// canvas itself, as they would be where a line is blended with the black around it; and the
+// white ones cover at least the springs' pixels, each a block of screen pixels.
+for (const { name, viewport } of [
+  { name: '1 screen pixel a pixel, 1280 x 800', viewport: { ...kDesktop, deviceScaleFactor: 1 } },
+  { name: '2 screen pixels a pixel, 1280 x 800', viewport: { ...kDesktop, deviceScaleFactor: 2 } },
+  { name: '3 screen pixels a pixel, a phone 390 x 844', viewport: { width: 390, height: 844, ...kTouch, deviceScaleFactor: 3 } },
+]) {
+  test(`the picture is crisp at ${name}`, async () => {
+    const page = await openProgram([], 'site', viewport);
+    await waitForPicture(page, hasSprites);
+    const box = await page.$eval('#canvas', (element) => element.getBoundingClientRect().toJSON());
+    const shot = await page.screenshot({ encoding: 'base64', clip: { x: box.x, y: box.y, width: box.width, height: box.height } });
+    const picture = await readCanvas(page);
+    // The browser decodes its own screenshot.
+    const shown = await page.evaluate(async (png) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${png}`;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const data = context.getImageData(0, 0, image.width, image.height).data;
+      const rgb = [];
+      for (let i = 0; i < data.length; i += 4) rgb.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+      return { width: image.width, height: image.height, rgb };
+    }, shot);
+    const ratio = viewport.deviceScaleFactor;
+    assert.ok(Math.abs(shown.width - box.width * ratio) <= 2, `${shown.width} for ${box.width}`);
+    const neutrals = ({ rgb }) => {
+      let lit = 0, white = 0;
+      for (const p of rgb) {
+        const r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        if (Math.min(r, g, b) < 0x40 || Math.max(r, g, b) - Math.min(r, g, b) > 24) continue;
+        ++lit;
+        white += shadeOf(p) === Shade.white;
+      }
+      return { lit, white, grey: lit - white };
+    };
+    const inCanvas = neutrals(picture), onScreen = neutrals(shown);
+    const said = `screen ${JSON.stringify(onScreen)}, canvas ${JSON.stringify(inCanvas)}`;
+    assert.ok(onScreen.grey / onScreen.lit <= inCanvas.grey / inCanvas.lit + 0.02, said);
+    const area = Math.min(1, (shown.width / picture.width) * (shown.height / picture.height));
+    assert.ok(onScreen.white >= 0.8 * area * inCanvas.white, said);
+    await expectCleanClose(page);
+  });
+}
+
+// The site goes compressed, brotli as both browsers accept it, every file with its own type
+// (the .wasm as application/wasm, which the browser compiles as it arrives): page, script and
+// .wasm at most 120 KB on the wire, as the browser counts them.
+test('the page, its script and its .wasm come compressed, at most 120 KB together', async () => {
+  const page = await openProgram();
+  await waitForPicture(page, hasSprites);
+  const kFiles = { 'index.html': 'text/html', 'springs.js': 'application/javascript', 'springs.wasm': 'application/wasm' };
+  for (const [file, type] of Object.entries(kFiles)) {
+    const served = server.requests.findLast((r) => r.path === `/site/${file}`);
+    assert.deepEqual([served.status, served.encoding, served.type.split(';')[0]], [200, 'br', type], file);
+  }
+  const bytes = await page.evaluate((files) => {
+    const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+    return files.map((file) => entries.find((e) => new URL(e.name).pathname.endsWith(`/${file}`)).transferSize);
+  }, Object.keys(kFiles));
+  const total = bytes.reduce((a, b) => a + b, 0);
+  assert.ok(total > 0 && total <= 120 * 1024, `${bytes.join(' + ')} bytes`);
+  await expectCleanClose(page);
+});
+
+// Every text the page shows with less than 4.5 : 1 against what is behind it (a translucent
+// background judged over black and over white, the worse counted), as "TAG#id "text" ratio".
+const contrastFaults = (page) => page.evaluate(() => {
+  const parse = (c) => (c.match(/[0-9.]+/g) || []).map(Number);
+  const luminance = ([r, g, b]) => {
+    const f = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+    return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+  };
+  const over = ([r, g, b, a = 1], [R, G, B]) => [r * a + R * (1 - a), g * a + G * (1 - a), b * a + B * (1 - a)];
+  const backgrounds = (element) => {
+    const layers = [];
+    for (let e = element; e; e = e.parentElement) {
+      const c = parse(getComputedStyle(e).backgroundColor);
+      if (c.length === 4 && c[3] === 0) continue;
+      layers.push(c);
+      if (c.length === 3 || c[3] === 1) break;
+    }
+    let result = [[0, 0, 0], [255, 255, 255]];
+    for (const layer of layers.reverse()) result = result.map((under) => over(layer, under));
+    return result;
+  };
+  const faults = [];
+  for (const element of document.querySelectorAll('body *')) {
+    const own = [...element.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim() !== '');
+    if (!own || element.getClientRects().length === 0 || element.closest('[hidden]')) continue;
+    const fg = parse(getComputedStyle(element).color);
+    for (const bg of backgrounds(element)) {
+      const [l1, l2] = [luminance(over(fg, bg)), luminance(bg)].sort((a, b) => b - a);
+      const ratio = (l1 + 0.05) / (l2 + 0.05);
+      if (ratio < 4.5) faults.push(`${element.tagName}#${element.id} "${element.textContent.trim().slice(0, 20)}" ${ratio.toFixed(2)}`);
+    }
+  }
+  return faults;
+});
+
+// One heading; every text the page shows, in every state, at least 4.5 : 1 (Tilt's "on" is
+// checked with the tilt, in Chromium); no request the page makes fails, the page's icon (the
+// sprite's) among them.
+test('one heading, readable text in every state, and no failed request', async () => {
+  const page = await openProgram([], 'site', kDesktop);
+  await waitForPicture(page, hasSprites);
+  assert.equal(await page.$$eval('h1', (headings) => headings.length), 1);
+  assert.deepEqual(await contrastFaults(page), []);
+  // A button with the keyboard's focus, then the ended state with the controls disabled.
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await contrastFaults(page), []);
+  await page.click('#close');
+  await waitForExit(page, kExitTimeout);
+  assert.deepEqual(await contrastFaults(page), []);
+  assert.match(await page.$eval('link[rel="icon"]', (link) => link.href), /^data:image\/png;base64,/);
+  await page.close();
+  const failed = server.requests.filter((r) => r.path.startsWith('/site/') && r.status >= 400);
+  assert.deepEqual(failed, []);
+});
