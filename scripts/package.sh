@@ -6,6 +6,12 @@
 #
 # Usage: scripts/package.sh [FOLDER]   (default: build-deb/, under SPRINGS_BUILD_PREFIX)
 set -euo pipefail
+
+# scripts/package.sh -a win64 [FOLDER] builds the zip for 64-bit Windows instead, into
+# build-win64/ by default, and prints its path (scripts/windows_package.sh).
+if [ "${1:-}" = -a ] && [ "${2:-}" = win64 ]; then
+  exec "$(dirname "$0")/windows_package.sh" "${@:3}"
+fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out=${1:-${SPRINGS_BUILD_PREFIX:-$root/}build-deb}
 exec 3>&1 1>&2

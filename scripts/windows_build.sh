@@ -96,19 +96,20 @@ EOF
     { cat "$sdl/apt/update.log" >&2; exit 1; }
   (cd "$sdl/source" && APT_CONFIG="$sdl/apt/apt.conf" apt-get -q source libsdl1.2 >../source.log 2>&1) ||
     { cat "$sdl/source.log" >&2; exit 1; }
-  local src
+  local src options=(--host=$host --disable-static --disable-stdio-redirect)
   src=$(find "$sdl/source" -mindepth 1 -maxdepth 1 -type d -name 'libsdl1.2-*')
-  # Only the library: SDL's Makefile builds no test or sample program.
+  # Only the library: SDL's Makefile builds no test or sample program. The options are kept
+  # for the package's README.txt.
+  echo "${options[*]}" >"$sdl/options"
   (cd "$sdl/build" &&
-    "$src/configure" --host=$host CC=$host-gcc-posix --prefix="$sdl/prefix" --disable-static --disable-stdio-redirect \
-      >configure.log 2>&1 &&
+    "$src/configure" "${options[@]}" CC=$host-gcc-posix --prefix="$sdl/prefix" >configure.log 2>&1 &&
     make -j "$(nproc)" >make.log 2>&1 && make install >install.log 2>&1) || {
     echo "SDL's build failed: see $sdl/build/*.log" >&2
     exit 1
   }
   basename "$(find "$sdl/source" -maxdepth 1 -name '*.dsc')" .dsc >"$sdl/built"
 }
-[ -s "$sdl/built" ] && [ -f "$sdl/prefix/bin/SDL.dll" ] || build_sdl
+[ -s "$sdl/built" ] && [ -s "$sdl/options" ] && [ -f "$sdl/prefix/bin/SDL.dll" ] || build_sdl
 
 cmake -S "$root" -B "$build" "-DCMAKE_TOOLCHAIN_FILE=$root/src/windows/toolchain.cmake" \
   "-DSPRINGS_SDL_PREFIX=$sdl/prefix" "-DCMAKE_BUILD_TYPE=${1:-Release}" -DSPRINGS_TESTS=ON \

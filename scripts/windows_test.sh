@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the program for 64-bit Windows (scripts/windows_build.sh) and runs its tests under wine:
+# the unit tests, the lattice's exactness tests (its SSE2 and AVX forms held to the scalar form),
+# and the program as a user runs it in a window (tests/windows/program_test.sh). Wine runs in a
+# fresh prefix, build-win64/wineprefix/, made anew each time, and shows its windows in a private
+# virtual X server. Installs what is missing first (scripts/deps.sh windows-test).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/deps.sh" windows-test
+"$root/scripts/windows_build.sh" Release
+build="${SPRINGS_BUILD_PREFIX:-$root/}build-win64"
+build=$(cd "$build" && pwd)
+
+export WINEPREFIX="$build/wineprefix"
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs .NET or HTML, and wine would offer to download them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb=""
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# A virtual X server on a display number no other server holds; it writes the number it took.
+rm -f "$build/xvfb-display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$build/xvfb-display" 2>/dev/null &
+xvfb=$!
+for ((i = 0; i < 100; i++)); do
+  [ -s "$build/xvfb-display" ] && break
+  sleep 0.1
+done
+[ -s "$build/xvfb-display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$build/xvfb-display")"
+
+rm -rf "$WINEPREFIX"
+wineboot --init >/dev/null 2>&1
+
+(cd "$build" && ctest --output-on-failure -j "$(nproc)")
+wine "$build/sim_test.exe" --gtest_filter=StepSprings.EveryVectorUnitHasItsForm | tr -d '\r' |
+  grep '^vector forms'
