@@ -10,14 +10,16 @@
 #
 # SPRINGS_SDL=classic, compat or web runs only the builds against that implementation;
 # SPRINGS_SDL=both runs the classic and compat ones (default: all three); SPRINGS_SDL=package
-# runs only the Debian package's build and installation.
+# runs only the Debian package's build and installation. SPRINGS_SDL=windows runs only the
+# build for 64-bit Windows, whose tests run under wine (scripts/windows_test.sh); it is part of
+# the default too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sdl=${SPRINGS_SDL:-all}
 case $sdl in
-classic | compat | web | both | all | package) ;;
+classic | compat | web | both | all | package | windows) ;;
 *)
-  echo "SPRINGS_SDL must be classic, compat, web, both, all or package, not '$sdl'" >&2
+  echo "SPRINGS_SDL must be classic, compat, web, both, all, package or windows, not '$sdl'" >&2
   exit 2
   ;;
 esac
@@ -111,6 +113,11 @@ if [ "$sdl" = web ] || [ "$sdl" = all ]; then
     echo "== Browser tests in $engine"
     SPRINGS_WEB_SITE="${prefix}build-web/site" node --no-deprecation tests/web/browser_test.mjs "$engine"
   done
+fi
+
+if [ "$sdl" = windows ] || [ "$sdl" = all ]; then
+  echo "== Windows build (mingw-w64), tested under wine"
+  scripts/windows_test.sh
 fi
 
 # Fuzzing, for a bounded time, from the committed corpora.

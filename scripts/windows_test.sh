@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program for 64-bit Windows (scripts/windows_build.sh) and runs its tests under wine:
 # the unit tests, the lattice's exactness tests (its SSE2 and AVX forms held to the scalar form),
-# and the program as a user runs it in a window (tests/windows/program_test.sh). Wine runs in a
+# the program as a user runs it in a window (tests/windows/program_test.sh), and the zip that
+# scripts/package.sh -a win64 makes (tests/windows/zip_test.sh). Wine runs in a
 # fresh prefix, build-win64/wineprefix/, made anew each time, and shows its windows in a private
 # virtual X server. Installs what is missing first (scripts/deps.sh windows-test).
 set -euo pipefail
@@ -36,6 +37,10 @@ export DISPLAY=":$(cat "$build/xvfb-display")"
 rm -rf "$WINEPREFIX"
 wineboot --init >/dev/null 2>&1
 
-(cd "$build" && ctest --output-on-failure -j "$(nproc)")
+(cd "$build" && ctest --output-on-failure --no-tests=error -j "$(nproc)")
 wine "$build/sim_test.exe" --gtest_filter=StepSprings.EveryVectorUnitHasItsForm | tr -d '\r' |
   grep '^vector forms'
+
+echo "== The zip for Windows"
+"$root/tests/windows/zip_test.sh" "$("$root/scripts/windows_package.sh")"
+echo "zip: as expected"
