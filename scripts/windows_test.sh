@@ -41,6 +41,20 @@ wineboot --init >/dev/null 2>&1
 wine "$build/sim_test.exe" --gtest_filter=StepSprings.EveryVectorUnitHasItsForm | tr -d '\r' |
   grep '^vector forms'
 
+# The lattice's exactness under other optimisation flags, as on Linux: the SSE2 and AVX forms
+# must still agree with the scalar form to the bit (only the lattice's tests are built).
+for flags in "-O0" "-O3 -march=native"; do
+  dir="$build-flags-$(echo "$flags" | tr -c 'a-zA-Z0-9\n' '_')"
+  echo "== Windows exactness with CXXFLAGS=$flags"
+  cmake -S "$root" -B "$dir" "-DCMAKE_TOOLCHAIN_FILE=$root/src/windows/toolchain.cmake" \
+    "-DSPRINGS_SDL_PREFIX=$build/sdl/prefix" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$flags" \
+    -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF >/dev/null
+  cmake --build "$dir" -j "$(nproc)" --target sim_test
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -L exact)
+  wine "$dir/sim_test.exe" --gtest_filter=StepSprings.EveryVectorUnitHasItsForm | tr -d '\r' |
+    grep '^vector forms'
+done
+
 echo "== The zip for Windows"
 "$root/tests/windows/zip_test.sh" "$("$root/scripts/windows_package.sh")"
 echo "zip: as expected"

@@ -56,7 +56,7 @@ find_window() {
 
 # How many white pixels the window shows (the springs are white lines on black).
 white_pixels() {  # WINDOW
-  timeout 5 import -window "$1" png:- 2>/dev/null |
+  timeout 2 import -window "$1" png:- 2>/dev/null |
     convert png:- -fill black +opaque white -fill white -opaque white -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
 }
 
@@ -101,6 +101,8 @@ run_and_close() {  # PIPE DRAWN ARGUMENTS...
   done
   if [ -n "$window" ] && [ "$drawn" = 1 ]; then
     for ((i = 0; i < 50; i++)); do
+      # A message (standard error is unbuffered) means the program is ending by itself.
+      [ -s err.raw ] && break
       [ "$(white_pixels "$window")" -gt 0 ] 2>/dev/null && { lattice=1; break; }
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.2
@@ -170,29 +172,22 @@ expect_message() {  # REGEX
 escaped_name=$(printf '%s' "$windows_name" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
 usage="Usage: $escaped_name \[-bpp N\] \[-hw\] \[-flip\] \[-fast\] \[-fullscreen\] \[numsprites\]"
 
-wide4="Window is too wide: rows of more than 65535 bytes at 4 bytes per pixel"
-wide3="Window is too wide: rows of more than 65535 bytes at 3 bytes per pixel"
-wide2="Window is too wide: rows of more than 65535 bytes at 2 bytes per pixel"
-wide="Window is too wide: more than 32767 pixels"
-tall="Window is too tall: more than 32767 pixels"
-narrow="Window is too narrow: less than 1 pixel wide"
-short="Window is too short: less than 1 pixel tall"
-
 # WIDTH | HEIGHT | OTHER ARGUMENTS | EXPECTED: runs (a window, closed), sdl (SDL's own refusal),
-# or the reason of the program's refusal. Windows' SDL knows the desktop's size: 0 is that.
+# or how the program refuses it before SDL is asked: "Window is too wide: " and the limit, or
+# too tall, narrow or short (the limits themselves are tested on Linux, tests/cli/sizes_test.sh).
+# Windows' SDL knows the desktop's size: 0 is that.
 sizes="
 1     | 1     |          | runs
 0     | 0     |          | runs
 16383 | 2     |          | runs
-16384 | 2     |          | $wide4
-16    | 32767 | -bpp 8   | runs
-16    | 32768 |          | $tall
--1    | 480   |          | $narrow
-640   | -1    |          | $short
-2147483647 | 2147483647 | | $wide
-32768 | 2     | -bpp 8   | $wide
-32767 | 2     | -bpp 16  | $wide2
-21845 | 2     | -bpp 24  | $wide3
+16    | 16383 | -bpp 8   | runs
+16384 | 2     |          | wide
+21845 | 2     | -bpp 24  | wide
+32768 | 2     | -bpp 8   | wide
+2147483647 | 2147483647 | | wide
+16    | 32768 |          | tall
+-1    | 480   |          | narrow
+640   | -1    |          | short
 64    | 48    | -bpp 40  | sdl
 "
 
@@ -313,8 +308,7 @@ sizes)
     *)
       run "${args[@]}"
       [ "$status" = 2 ] || fail "${args[*]}: exit status $status, expected 2"
-      [ "$(cat err.txt)" = "Couldn't set ${w}x$h video mode: $expected" ] ||
-        fail "${args[*]}: message $(cat err.txt)"
+      expect_message "Couldn't set ${w}x$h video mode: Window is too $expected: .+"
       [ ! -s out.txt ] || fail "${args[*]}: standard output: $(cat out.txt)"
       ;;
     esac
