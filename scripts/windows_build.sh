@@ -6,9 +6,9 @@
 #
 # SDL 1.2 for Windows is built from Debian's own source package, fetched with apt-get source
 # through a private apt configuration in build-win64/sdl/apt/ that reads the sources of this
-# machine's release (the machine's apt configuration stays as it is): the library alone, with
-# its standard output and error left where the program's were started from (no stdout.txt and
-# stderr.txt). It is built once and kept in build-win64/sdl/ for the next builds.
+# machine's release (the machine's apt configuration stays as it is): the library alone, built
+# so that the program writes to the standard output and error it was started with, not to
+# stdout.txt and stderr.txt. It is built once and kept in build-win64/sdl/ for the next builds.
 #
 # Usage: scripts/windows_build.sh [Release|Debug]   (default Release)
 set -euo pipefail

@@ -62,8 +62,8 @@ white_pixels() {  # WINDOW
 
 # Both outputs with \r\n taken as \n; their raw forms stay in *.raw.
 strip_line_ends() {
-  tr -d '\r' <out.raw >out.txt
-  tr -d '\r' <err.raw >err.txt
+  sed 's/\r$//' out.raw >out.txt
+  sed 's/\r$//' err.raw >err.txt
 }
 
 # Runs the program with the given arguments until it ends by itself.
@@ -226,7 +226,7 @@ usage)
     expect_file out.txt ""
   done
   # Standard error into a pipe.
-  wine springs.exe -nope 2>&1 >/dev/null | tr -d '\r' >err.txt
+  wine springs.exe -nope 2>&1 >/dev/null | sed 's/\r$//' >err.txt
   expect_message "$usage"
   ;;
 video_mode_fails)
