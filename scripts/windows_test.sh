@@ -2,9 +2,9 @@
 # Builds the program for 64-bit Windows (scripts/windows_build.sh) and runs its tests under wine:
 # the unit tests, the lattice's exactness tests (its SSE2 and AVX forms held to the scalar form),
 # the program as a user runs it in a window (tests/windows/program_test.sh), and the zip that
-# scripts/package.sh -a win64 makes (tests/windows/zip_test.sh). Wine runs in a
-# fresh prefix, build-win64/wineprefix/, made anew each time, and shows its windows in a private
-# virtual X server. Installs what is missing first (scripts/deps.sh windows-test).
+# scripts/package.sh -a win64 makes (tests/windows/zip_test.sh). Wine runs in a fresh prefix,
+# build-win64/wineprefix/, made anew each time, and shows its windows in a private virtual X
+# server. Installs what is missing first (scripts/deps.sh windows-test).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" windows-test
