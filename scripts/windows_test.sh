@@ -36,6 +36,9 @@ export DISPLAY=":$(cat "$build/xvfb-display")"
 
 rm -rf "$WINEPREFIX"
 wineboot --init >/dev/null 2>&1
+# No window manager runs in the virtual X server: wine leaves its windows unmanaged, or every
+# window's closing would wait 2 s for a manager to withdraw it.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 
 (cd "$build" && ctest --output-on-failure --no-tests=error -j "$(nproc)")
 wine "$build/sim_test.exe" --gtest_filter=StepSprings.EveryVectorUnitHasItsForm | tr -d '\r' |

@@ -253,6 +253,7 @@ icon_broken)
     truncated) head -c 100 "$icon" >icon.bmp ;;
     directory) mkdir icon.bmp ;;
     esac
+    echo "icon.bmp: $kind"
     run
     expect_status 1
     expect_unterminated_message "Couldn't load icon.bmp: "
