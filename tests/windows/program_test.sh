@@ -54,10 +54,12 @@ find_window() {
   xdotool search --onlyvisible --classname '^springs\.exe$' 2>/dev/null | head -n 1
 }
 
-# How many white pixels the window shows (the springs are white lines on black).
-white_pixels() {  # WINDOW
+# What the window shows: how many of its pixels are white (the springs are white lines on
+# black), then a hash of the picture.
+window_picture() {  # WINDOW
   timeout 2 import -window "$1" png:- 2>/dev/null |
-    convert png:- -fill black +opaque white -fill white -opaque white -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+    convert png:- -fill black +opaque white -fill white -opaque white \
+      -format '%[fx:round(mean*w*h)] %#' info: 2>/dev/null
 }
 
 # Both outputs with \r\n taken as \n; their raw forms stay in *.raw.
@@ -74,12 +76,14 @@ run() {
 }
 
 # Runs the program with the given arguments, its standard output into a pipe when PIPE is 1;
-# waits for its window and, when DRAWN is 1, for the lattice in it (white pixels), unless the
-# program ends first; then closes the window. Sets window to the window's id (empty when none
-# was shown), lattice to 1 when the lattice was seen (else 0), and status. The window opens
-# before the sprite is read: a program that refuses its sprite ends by itself.
+# waits for its window and, when DRAWN is 1, for the lattice in it, unless the program ends
+# first; then closes the window. The lattice is white lines that move: a window of wine's
+# shows what the screen held at its place until the program draws, which may be white too,
+# but stays still. Sets window to the window's id (empty when none was shown), lattice to 1
+# when the lattice was seen (else 0), and status. The window opens before the sprite is read:
+# a program that refuses its sprite ends by itself.
 run_and_close() {  # PIPE DRAWN ARGUMENTS...
-  local pipe=$1 drawn=$2 pid reader="" i
+  local pipe=$1 drawn=$2 pid reader="" i picture previous=""
   shift 2
   window=""
   lattice=0
@@ -103,9 +107,15 @@ run_and_close() {  # PIPE DRAWN ARGUMENTS...
     for ((i = 0; i < 50; i++)); do
       # A message (standard error is unbuffered) means the program is ending by itself.
       [ -s err.raw ] && break
-      [ "$(white_pixels "$window")" -gt 0 ] 2>/dev/null && { lattice=1; break; }
+      picture=$(window_picture "$window")
+      if [ "${picture%% *}" -gt 0 ] 2>/dev/null && [ -n "$previous" ] &&
+        [ "$picture" != "$previous" ]; then
+        lattice=1
+        break
+      fi
+      previous=$picture
       kill -0 "$pid" 2>/dev/null || break
-      sleep 0.2
+      sleep 0.1
     done
   fi
   if [ -n "$window" ] && kill -0 "$pid" 2>/dev/null; then
