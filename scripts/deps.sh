@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a task needs, only those missing. Usage: scripts/deps.sh run|test|web
+# Installs the Debian packages a task needs, only those missing.
+# Usage: scripts/deps.sh run|test|web|windows|windows-test
 #
 # scripts/deps.sh web installs what the web build needs: emscripten, the two browsers its tests
 # and benchmark drive, googletest's sources (the lattice's tests are built for wasm from them),
@@ -65,6 +66,13 @@ if [ "${1:-}" = web ]; then
   # A node and npm of another origin than Debian's do as well.
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
+fi
+# The build for 64-bit Windows (scripts/windows_build.sh): mingw-w64, dpkg-source to unpack
+# SDL's source package, googletest's sources, zip for the package; its tests need wine, and a
+# virtual X server with a way to find and read the program's window.
+if [ "${1:-}" = windows ] || [ "${1:-}" = windows-test ]; then
+  packages=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev googletest zip)
+  [ "$1" = windows-test ] && packages+=(wine64 wine xvfb xauth xdotool x11-utils imagemagick)
 fi
 if [ "${1:-}" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev)

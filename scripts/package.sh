@@ -11,13 +11,18 @@
 set -euo pipefail
 
 # scripts/package.sh -a arm64 [FOLDER] builds the package for arm64 (a Raspberry Pi) on an x86-64
-# machine instead: scripts/package_arm64.sh (default folder build-deb-arm64/).
+# machine instead: scripts/package_arm64.sh (default folder build-deb-arm64/). scripts/package.sh
+# -a win64 [FOLDER] builds the zip for 64-bit Windows, into build-win64/ by default, and prints
+# its path (scripts/windows_package.sh).
 if [ "${1:-}" = -a ]; then
-  if [ "${2:-}" != arm64 ]; then
-    echo "scripts/package.sh -a: arm64 is the one architecture built here, not '${2:-}'" >&2
+  case ${2:-} in
+  arm64) exec "$(dirname "$0")/package_arm64.sh" "${@:3}" ;;
+  win64) exec "$(dirname "$0")/windows_package.sh" "${@:3}" ;;
+  *)
+    echo "scripts/package.sh -a: arm64 and win64 are the architectures built here, not '${2:-}'" >&2
     exit 2
-  fi
-  exec "$(dirname "$0")/package_arm64.sh" "${@:3}"
+    ;;
+  esac
 fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out=${1:-${SPRINGS_BUILD_PREFIX:-$root/}build-deb}

@@ -12,20 +12,21 @@
 #
 # Then the arm64 leg: the same sources cross-built for arm64 (a Raspberry Pi), against the
 # classic library's arm64 build unpacked into a folder, with their tests under qemu-user, and
-# the Debian package for arm64.
+# the Debian package for arm64; and the Windows leg: the build for 64-bit Windows, whose tests
+# run under wine (scripts/windows_test.sh).
 #
 # SPRINGS_SDL=classic, compat or web runs only the builds against that implementation (classic:
 # the system's); SPRINGS_SDL=both runs the classic and compat ones; SPRINGS_SDL=package runs
-# only the Debian package's build and installation; SPRINGS_SDL=arm64 only the arm64 leg;
-# SPRINGS_SDL=trixie only the tests in a trixie root, with this release's package installed
+# only the Debian package's build and installation; SPRINGS_SDL=arm64 only the arm64 leg,
+# SPRINGS_SDL=windows only the Windows one; SPRINGS_SDL=trixie only the tests in a trixie root, with this release's package installed
 # there too. Default: all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sdl=${SPRINGS_SDL:-all}
 case $sdl in
-classic | compat | web | both | all | package | arm64 | trixie) ;;
+classic | compat | web | both | all | package | arm64 | windows | trixie) ;;
 *)
-  echo "SPRINGS_SDL must be classic, compat, web, both, all, package, arm64 or trixie, not '$sdl'" >&2
+  echo "SPRINGS_SDL must be classic, compat, web, both, all, package, arm64, windows or trixie, not '$sdl'" >&2
   exit 2
   ;;
 esac
@@ -171,6 +172,11 @@ if [ "$sdl" = arm64 ] || [ "$sdl" = all ]; then
 
   echo "== Debian package for arm64"
   scripts/package.sh -a arm64 "${prefix}build-deb-arm64"
+fi
+
+if [ "$sdl" = windows ] || [ "$sdl" = all ]; then
+  echo "== Windows build (mingw-w64), tested under wine"
+  scripts/windows_test.sh
 fi
 
 # Fuzzing, for a bounded time, from the committed corpora.

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,8 @@ class DummyVideo : public testing::Environment {
 public:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        static char driver[] = "SDL_VIDEODRIVER=dummy";  // putenv keeps it
+        putenv(driver);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
     void TearDown() override { SDL_Quit(); }
@@ -199,16 +202,21 @@ protected:
     {
         screen = SDL_SetVideoMode(64, 64, 32, SDL_SWSURFACE);
         ASSERT_NE(screen, nullptr) << SDL_GetError();
-        char pattern[] = "/tmp/springs-sprite-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        // A new folder of the test's own in the system's temporary folder.
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+        std::random_device random;
+        std::filesystem::path folder;
+        do
+            folder = temporary / ("springs-sprite-" + std::to_string(random()));
+        while (!std::filesystem::create_directory(folder));
+        dir = folder.generic_string();
     }
     void TearDown() override
     {
         if (sprite_image)
             SDL_FreeSurface(sprite_image);
         sprite_image = nullptr;
-        std::system(("rm -rf '" + dir + "'").c_str());
+        std::filesystem::remove_all(dir);
     }
     std::string Path(const char *name) const { return dir + "/" + name; }
     void Write(const char *name, const std::string &bytes) const

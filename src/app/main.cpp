@@ -11,6 +11,7 @@
 
 namespace {
 
+#ifdef SIGALRM
 // How long SDL_Quit may take at exit before the process ends without it.
 constexpr unsigned kShutdownLimitSeconds = 5;
 
@@ -21,18 +22,23 @@ void EndStuckShutdown(int)
     (void)written;
     _exit(1);
 }
+#endif
 
 // SDL_Quit as run at exit, bounded in time. When the X server goes away, Xlib ends the
 // process from inside its error handler with exit(1), and SDL 2 (under sdl12-compat) then
 // waits forever for the dead server while it closes its window; the alarm ends such a
-// shutdown with status 1 instead.
+// shutdown with status 1 instead. (Windows has no alarm, and no X server to lose.)
 void QuitSDL()
 {
     fflush(nullptr);  // what was printed must not wait for an exit the alarm may cut short
+#ifdef SIGALRM
     signal(SIGALRM, EndStuckShutdown);
     alarm(kShutdownLimitSeconds);
+#endif
     SDL_Quit();
+#ifdef SIGALRM
     alarm(0);
+#endif
 }
 
 // With no display to reach, SDL 2 (under sdl12-compat) starts a driver that draws nowhere, and
