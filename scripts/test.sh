@@ -18,8 +18,8 @@
 # SPRINGS_SDL=classic, compat or web runs only the builds against that implementation (classic:
 # the system's); SPRINGS_SDL=both runs the classic and compat ones; SPRINGS_SDL=package runs
 # only the Debian package's build and installation; SPRINGS_SDL=arm64 only the arm64 leg,
-# SPRINGS_SDL=windows only the Windows one; SPRINGS_SDL=trixie only the tests in a trixie root, with this release's package installed
-# there too. Default: all of them.
+# SPRINGS_SDL=windows only the Windows one; SPRINGS_SDL=trixie only the tests in a trixie
+# root, with this release's package installed there too. Default: all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sdl=${SPRINGS_SDL:-all}
