@@ -14,31 +14,43 @@ namespace {
 #ifdef SIGALRM
 // How long SDL_Quit may take at exit before the process ends without it.
 constexpr unsigned kShutdownLimitSeconds = 5;
+#endif
 
-void EndStuckShutdown(int)
+void EndFailedShutdown(int signal_number)
 {
-    static const char kMessage[] = "SDL did not shut down in time\n";
-    const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    static const char kStuck[] = "SDL did not shut down in time\n";
+    static const char kCrashed[] = "SDL failed while it shut down\n";
+#ifdef SIGALRM
+    const bool stuck = signal_number == SIGALRM;
+#else
+    const bool stuck = false;
+    (void)signal_number;
+#endif
+    const ssize_t written = stuck ? write(STDERR_FILENO, kStuck, sizeof kStuck - 1)
+                                  : write(STDERR_FILENO, kCrashed, sizeof kCrashed - 1);
     (void)written;
     _exit(1);
 }
-#endif
 
 // SDL_Quit as run at exit, bounded in time. When the X server goes away, Xlib ends the
 // process from inside its error handler with exit(1), and SDL 2 (under sdl12-compat) then
-// waits forever for the dead server while it closes its window; the alarm ends such a
-// shutdown with status 1 instead. (Windows has no alarm, and no X server to lose.)
+// waits forever for the dead server while it closes its window, or has the GL library it
+// presents through abort on the lost connection. The process is ending with a failure
+// already: the alarm, or the abort, ends such a shutdown with status 1 instead. (Windows has
+// no alarm, and no X server to lose.)
 void QuitSDL()
 {
     fflush(nullptr);  // what was printed must not wait for an exit the alarm may cut short
+    signal(SIGABRT, EndFailedShutdown);
 #ifdef SIGALRM
-    signal(SIGALRM, EndStuckShutdown);
+    signal(SIGALRM, EndFailedShutdown);
     alarm(kShutdownLimitSeconds);
 #endif
     SDL_Quit();
 #ifdef SIGALRM
     alarm(0);
 #endif
+    signal(SIGABRT, SIG_DFL);
 }
 
 // With no display to reach, SDL 2 (under sdl12-compat) starts a driver that draws nowhere, and
