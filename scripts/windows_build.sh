@@ -20,54 +20,17 @@ build=$(cd "$build" && pwd)
 sdl="$build/sdl"
 host=x86_64-w64-mingw32
 
-# The sources of Debian packages for this machine's release in apt's own configuration, one-line
-# (sources.list, *.list) or deb822 (*.sources), as deb-src lines: "deb-src [signed-by=K] URI
-# SUITE COMPONENTS".
+# The source of Debian packages for this machine's release in apt's own configuration, as a
+# deb-src line for its main component, which holds libsdl1.2.
+# shellcheck source=scripts/apt_mirror.sh
+. "$root/scripts/apt_mirror.sh"
 source_lines() {
-  local suite
+  local suite uri keyring
   # shellcheck disable=SC1091
   suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   [ -n "$suite" ] || return 0
-  local files=() f
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] && files+=("$f")
-  done
-  if [ ${#files[@]} -gt 0 ]; then
-    awk -v suite="$suite" '
-      $1 == "deb" {
-        options = ""; i = 2
-        if ($2 ~ /^\[/) {
-          for (; i <= NF; i++) { options = options " " $i; if ($i ~ /\]$/) break }
-          i++
-        }
-        if ($(i + 1) != suite) next
-        line = "deb-src" options " " $i " " suite
-        for (j = i + 2; j <= NF; j++) line = line " " $j
-        print line
-      }' "${files[@]}"
-  fi
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk -v suite="$suite" '
-      function check() {
-        if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") && uris != "" && enabled != "no") {
-          n = split(uris, u, " ")
-          for (k = 1; k <= n; k++)
-            print "deb-src" (keyring != "" ? " [signed-by=" keyring "]" : "") " " u[k] " " suite " " components
-        }
-        types = suites = uris = keyring = enabled = components = ""
-      }
-      /^[ \t]*$/ { check(); next }
-      /^[ \t]*#/ { next }
-      { key = tolower($1); $1 = ""; value = substr($0, 2) }
-      key == "types:" { types = value }
-      key == "suites:" { suites = value }
-      key == "uris:" { uris = value }
-      key == "components:" { components = value }
-      key == "signed-by:" { keyring = value }
-      key == "enabled:" { enabled = tolower(value) }
-      END { check() }' "$f"
-  done
+  read -r uri keyring < <(find_mirror "$suite" | head -n 1) || return 0
+  echo "deb-src${keyring:+ [signed-by=$keyring]} $uri $suite main"
 }
 
 build_sdl() {
