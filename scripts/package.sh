@@ -50,15 +50,7 @@ out=$(cd "$out" && pwd)
 stage="$out/stage"
 rm -rf "$stage"
 mkdir -p "$stage/springs-$version"
-if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  # What git tracks or would track: no build folders, nothing ignored.
-  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-    tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) |
-    tar -xf - -C "$stage/springs-$version"
-else
-  (cd "$root" && tar --exclude='./build*' --exclude=./node_modules -cf - .) |
-    tar -xf - -C "$stage/springs-$version"
-fi
+"$root/scripts/copy_sources.sh" "$stage/springs-$version"
 
 options=${DEB_BUILD_OPTIONS:-}
 [[ " $options " =~ [[:space:]]parallel= ]] || options="${options:+$options }parallel=$(nproc)"

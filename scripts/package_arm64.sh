@@ -37,14 +37,7 @@ out=$(cd "$out" && pwd)
 stage="$out/stage"
 rm -rf "$stage"
 mkdir -p "$stage/springs-$version"
-if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-    tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) |
-    tar -xf - -C "$stage/springs-$version"
-else
-  (cd "$root" && tar --exclude='./build*' --exclude=./node_modules -cf - .) |
-    tar -xf - -C "$stage/springs-$version"
-fi
+"$root/scripts/copy_sources.sh" "$stage/springs-$version"
 
 # dpkg-shlibdeps learns which package each arm64 library comes from from the packages' symbols
 # and shlibs files; the libraries are not installed, so it is shown them as it is shown those of

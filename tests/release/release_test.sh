@@ -21,15 +21,7 @@ skip() {
 . "$source_tree/tests/debian_root.sh"
 
 make_root "$suite" "$cache"
-# What git tracks or would track: no build folders, nothing ignored.
-mkdir -p "$root/srv/springs"
-if git -C "$source_tree" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  (cd "$source_tree" && git ls-files -z --cached --others --exclude-standard |
-    tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$root/srv/springs"
-else
-  (cd "$source_tree" && tar --exclude='./build*' --exclude=./node_modules -cf - .) |
-    tar -xf - -C "$root/srv/springs"
-fi
+"$source_tree/scripts/copy_sources.sh" "$root/srv/springs"
 
 # Which of scripts/test.sh's parts to run there: SPRINGS_RELEASE_SDL, default the system's
 # SDL 1.2 (and the package); "all" adds the web build in both browsers and, on a release with
