@@ -1,6 +1,4 @@
 #!/usr/bin/env bash
-# dpkg-query's formats ('${Status}' and the like) are meant literally.
-# shellcheck disable=SC2016
 # The Debian package as a user gets it: installed with apt into a fresh minimal Debian root
 # (debootstrap, variant minbase, in a temporary folder) of a given release, with that release's
 # -updates and -security sources as an installation has them, used there through chroot as a
@@ -17,6 +15,9 @@
 # failing that, for this machine's own release (the same archive holds both; this machine's
 # archive keyring has the keys of both). Exits 77 (skipped) when debootstrap, root's rights or
 # a mirror cannot be had.
+
+# dpkg-query's formats ('${Status}' and the like) are meant literally.
+# shellcheck disable=SC2016
 set -euo pipefail
 deb=$(realpath "$1")
 cache=${2:-}
