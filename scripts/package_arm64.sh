@@ -15,29 +15,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 out=${1:-${SPRINGS_BUILD_PREFIX:-$root/}build-deb-arm64}
 exec 3>&1 1>&2
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-apt_get() {
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 "$@"
-}
+# shellcheck source=scripts/package_lib.sh
+. "$root/scripts/package_lib.sh"
 # The build's tools, as for the machine's own package (Build-Depends, for this machine).
-if ! command -v dpkg-checkbuilddeps >/dev/null || ! command -v lintian >/dev/null ||
-  ! (cd "$root" && dpkg-checkbuilddeps) 2>/dev/null; then
-  apt_get update
-  apt_get install -y --no-install-recommends dpkg-dev lintian
-  (cd "$root" && apt_get build-dep -y --no-install-recommends ./)
-fi
+install_build_tools
 arm64_root="${SPRINGS_BUILD_PREFIX:-$root/}build-arm64-root"
 "$root/scripts/arm64_root.sh" "$arm64_root"
 arm64_root=$(cd "$arm64_root" && pwd)
-
-version=$(cd "$root" && dpkg-parsechangelog -S Version)
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-stage="$out/stage"
-rm -rf "$stage"
-mkdir -p "$stage/springs-$version"
-"$root/scripts/copy_sources.sh" "$stage/springs-$version"
+stage_sources "$out"
 
 # dpkg-shlibdeps learns which package each arm64 library comes from from the packages' symbols
 # and shlibs files; the libraries are not installed, so it is shown them as it is shown those of
@@ -50,19 +35,15 @@ ln -s "$arm64_root/lib" "$arm64_root/usr" "$libs/"
 
 # -d: the arm64 build dependencies are unpacked, not installed, so dpkg cannot see them.
 # nocheck: the package's build runs no tests (scripts/test.sh runs them under qemu-user).
-echo "== dpkg-buildpackage -a arm64"
+options=$(build_options nocheck)
+echo "== dpkg-buildpackage -a arm64 (DEB_BUILD_OPTIONS=$options)"
 (cd "$stage/springs-$version" &&
   CC=aarch64-linux-gnu-gcc CXX=aarch64-linux-gnu-g++ \
     CMAKE_TOOLCHAIN_FILE="$stage/springs-$version/cmake/arm64-toolchain.cmake" \
-    SPRINGS_ARM64_ROOT="$arm64_root" \
-    DEB_BUILD_OPTIONS="nocheck parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \
+    SPRINGS_ARM64_ROOT="$arm64_root" DEB_BUILD_OPTIONS=$options \
     dpkg-buildpackage -us -uc -b -a arm64 -d)
-
-rm -f "$out"/springs*.deb "$out"/springs_*.changes "$out"/springs_*.buildinfo
-mv "$stage"/springs*.deb "$stage"/springs_*.changes "$stage"/springs_*.buildinfo "$out/"
-rm -rf "$stage"
+collect_built
 
 echo "== lintian"
-lintian --fail-on error,warning --info "$out/springs_${version}_arm64.changes"
-echo "lintian: no errors, no warnings"
+lint_changes "$out/springs_${version}_arm64.changes"
 echo "$out/springs_${version}_arm64.deb" >&3
