@@ -13,10 +13,6 @@ extern "C" const char *stbi_failure_reason(void);
 
 namespace {
 
-// The largest canvas side accepted: browsers refuse or silently shrink larger canvases, and
-// the screen's pixel memory (4 bytes a pixel) must fit in wasm memory as well.
-constexpr int kMaxScreenSide = 16384;
-
 // The glue's own error text, which SDL_GetError returns while it is set; emscripten's
 // SDL_SetError keeps nothing.
 char error_text[256];
@@ -159,13 +155,11 @@ int WebInit(Uint32 flags)
 
 SDL_Surface *WebSetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
-    // emscripten's SDL takes any size, and a canvas quietly ignores sizes it cannot have.
+    // emscripten's SDL takes any size, and a canvas quietly ignores sizes it cannot have. The
+    // program asks for none past its own largest side (RefuseVideoMode), which every browser's
+    // canvas holds, but a size of 0, the desktop's natively, reaches here.
     if (width <= 0 || height <= 0) {
         WebSetError("Invalid width or height");
-        return nullptr;
-    }
-    if (width > kMaxScreenSide || height > kMaxScreenSide) {
-        WebSetError("Width or height is larger than %d", kMaxScreenSide);
         return nullptr;
     }
     ChooseScreenCopies();
