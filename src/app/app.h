@@ -38,6 +38,9 @@ static_assert(static_cast<long long>(kMaxWindowSide) * kMaxWindowSide * kMaxByte
 constexpr Uint32 kWarmUpMs = 833;
 constexpr Uint32 kWarmUpDelayMs = 15;
 
+// Whether SDL runs the video driver of that name ("dummy", "offscreen", "x11"). After SDL_Init.
+bool VideoDriverIs(const char *name);
+
 // Sets the defaults, reads the command line into request and numsprites (ReadOptions), and
 // sets the video mode asked for. Called once, after SDL_Init. Returns the screen; ends the
 // process with the usage line (status 1), or when the mode is past the program's limits

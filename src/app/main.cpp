@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "SDL.h"
 #include "app.h"
@@ -63,10 +62,7 @@ bool FoundNoDisplay()
     const char *asked = getenv("SDL_VIDEODRIVER");
     if (asked && asked[0] != '\0')
         return false;
-    char driver[32];
-    if (!SDL_VideoDriverName(driver, sizeof driver))
-        return false;
-    return strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0;
+    return VideoDriverIs("offscreen") || VideoDriverIs("dummy");
 }
 
 }  // namespace

@@ -124,6 +124,12 @@ const char *RefuseVideoMode(const VideoRequest &request, int desktop_w, int desk
     return nullptr;
 }
 
+bool VideoDriverIs(const char *name)
+{
+    char driver[32];
+    return SDL_VideoDriverName(driver, sizeof driver) && strcmp(driver, name) == 0;
+}
+
 SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request)
 {
     *request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
@@ -134,10 +140,8 @@ SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request)
     // screen through that they then write past, so the mode is held to the program's own
     // limits first.
     const SDL_VideoInfo *info = SDL_GetVideoInfo();
-    char driver[32];
-    const bool dummy = SDL_VideoDriverName(driver, sizeof driver) && strcmp(driver, "dummy") == 0;
     const char *reason = RefuseVideoMode(*request, info ? info->current_w : 0,
-                                         info ? info->current_h : 0, dummy);
+                                         info ? info->current_h : 0, VideoDriverIs("dummy"));
     SDL_Surface *screen = nullptr;
     if (!reason) {
         screen = SDL_SetVideoMode(request->width, request->height, request->bpp, request->flags);
