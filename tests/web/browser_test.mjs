@@ -33,8 +33,12 @@ const shots = resolve(process.env.SPRINGS_WEB_SHOTS ?? join(site, '../shots'));
 // Generous: a loaded machine, and a browser starting up.
 const kFrameTimeout = 20000;
 const kExitTimeout = 20000;
-// How long a resting lattice is watched to see that it stays.
-const kRestWatch = 500;
+// How many of the program's frames a resting lattice is watched for to see that it stays, and
+// that pass before nothing more happening is taken as nothing more to come. The lattice moves by
+// frames, whatever the clock says: on a slow machine fewer of them pass in a second.
+const kRestFrames = 30;
+// How long a page whose program never ran is watched to see that nothing more happens.
+const kQuietWatch = 500;
 
 const kReport = 'Screen is at 32 bits per pixel\nScreen is in system memory\nSprite is in system memory\n';
 const kRateLine = /^[0-9]+\.[0-9]{2} frames per second\n$/;
@@ -159,29 +163,40 @@ const atLeft = (p) => hasSprites(p) && spriteExtent(p).minX <= kEdgeSlack;
 const atBottom = (p) => hasSprites(p) && spriteExtent(p).maxY >= p.height - 1 - kEdgeSlack;
 const atRight = (p) => hasSprites(p) && spriteExtent(p).maxX >= p.width - 1 - kEdgeSlack;
 
-// Waits for the lattice to be seen where the test says in every picture for a while.
+// The frames the program has pushed to the canvas so far.
+const framesPushed = (page) => page.evaluate(() => Module.framesPushed);
+
+// Waits until the program has pushed count more frames, so that what it was handed before has
+// been handled and has had count frames to show.
+async function waitForFrames(page, count) {
+  const until = await framesPushed(page) + count;
+  await page.waitForFunction((n) => Module.framesPushed >= n, { timeout: kFrameTimeout, polling: 10 }, until);
+}
+
+// Waits for the lattice to be seen where the test says in every picture of kRestFrames frames.
 async function expectComesToRest(page, where, name) {
   const deadline = Date.now() + kFrameTimeout;
   let since = null;
   let picture;
   while (Date.now() < deadline) {
+    // The count is read before the picture, which shows that frame or a later one.
+    const frame = await framesPushed(page);
     picture = await readCanvas(page);
-    const now = Date.now();
     if (!where(picture)) since = null;
-    else if (since === null) since = now;
-    else if (now - since >= kRestWatch) return;
+    else if (since === null) since = frame;
+    else if (frame - since >= kRestFrames) return;
     await sleep(10);
   }
   assert.fail(`the lattice never came to rest ${name}: ${savePicture(picture, name.replaceAll(' ', '_'))}`);
 }
 
 async function expectStays(page, where, name) {
-  const until = Date.now() + 2 * kRestWatch;
-  while (Date.now() < until) {
+  const until = await framesPushed(page) + 2 * kRestFrames;
+  do {
     const picture = await readCanvas(page);
     expectPicture(where(picture), picture, 'left', `the lattice left ${name}`);
     await sleep(10);
-  }
+  } while (await framesPushed(page) < until);
 }
 
 // Presses the Close button and checks the program's orderly end: status 0, one more frame
@@ -274,9 +289,12 @@ test('leaving the page hands the program the quit request the Close button does'
 // down. Returns the presses made, in order.
 async function expectEachEdge(page, press, burst) {
   const presses = [];
+  // The lattice is watched once the program has had every press.
   const tiltTo = async (direction, count) => {
     await press(direction, count);
     presses.push(...Array(count).fill(direction));
+    await page.waitForFunction((n) => Module.arrowPresses.length >= n, { timeout: kFrameTimeout, polling: 10 },
+                               presses.length);
   };
   await tiltTo('up', burst);
   await expectComesToRest(page, atTop, 'at the top');
@@ -334,7 +352,7 @@ test('the keys reach the program only while the picture or a control beside it h
   await page.mouse.click(text.x, text.y);
   assert.equal(await focused(page), '');
   await page.keyboard.press('ArrowUp');
-  await sleep(kRestWatch);
+  await waitForFrames(page, kRestFrames);
   assert.deepEqual(await arrowPresses(page), ['down', 'left', 'right']);
   await expectCleanClose(page);
 });
@@ -352,7 +370,7 @@ test('typing into the Arguments field leaves gravity alone, and Enter runs the p
     for (let i = 0; i < 20; ++i) await page.keyboard.press(key);
   await page.keyboard.type('-width 320 -height 200');
   // So much gravity would have the lattice at the top right by now. (Left alone, it sinks.)
-  await sleep(2 * kRestWatch);
+  await waitForFrames(page, 2 * kRestFrames);
   assert.deepEqual(await arrowPresses(page), []);
   const still = await readCanvas(page);
   expectPicture(!atTop(still) && !atRight(still), still, 'typed', 'the lattice moved');
@@ -424,7 +442,7 @@ test('an arrow button held down by mouse, finger, Enter or Space is one press, a
     const before = (await arrowPresses(page)).length;
     await hold();
     await page.waitForFunction((n) => Module.arrowPresses.length > n, { timeout: kFrameTimeout }, before);
-    await sleep(kRestWatch);
+    await waitForFrames(page, kRestFrames);
     assert.deepEqual((await arrowPresses(page)).slice(before), ['right'], way);
     assert.equal(await page.evaluate(() => document.activeElement.dataset.arrow ?? document.activeElement.id),
                  byKey ? 'right' : 'canvas', way);
@@ -471,7 +489,7 @@ for (const { name, args, centre } of [
       assert.deepEqual((await warps.jsonValue()).at(-1), centre, button);
     }
     // Exactly one request per click; none for those on the text.
-    await sleep(200);
+    await waitForFrames(page, kRestFrames);
     assert.equal(await page.evaluate(() => Module.pointerWarps.length), clicks.length);
     await expectCleanClose(page);
   });
@@ -578,7 +596,7 @@ for (const { name, viewport, press } of [
     assert.ok(Math.abs(x - 480.5) <= 1 && Math.abs(y - 120.5) <= 1, `landed at ${x}, ${y}`);
     assert.equal(await focused(page), 'canvas');
     // A tap is a click: one request.
-    await sleep(kRestWatch);
+    await waitForFrames(page, kRestFrames);
     assert.equal(await page.evaluate(() => Module.pointerWarps.length), 1);
     await expectCleanClose(page);
   });
@@ -629,7 +647,7 @@ test('with no orientation reported, Tilt is not offered', async () => {
   const page = await openProgram([], 'site', kPhone);
   await waitForPicture(page, hasSprites);
   await page.waitForFunction(() => document.getElementById('tilt').hidden, { timeout: kFrameTimeout });
-  await sleep(kRestWatch);
+  await waitForFrames(page, kRestFrames);
   assert.equal(await page.$eval('#tilt', (button) => button.hidden), true);
   await expectCleanClose(page);
 });
@@ -679,7 +697,7 @@ if (engine === 'chromium') {
       await tapTilt(page);
       await tiltIs(false);
       await hold(0);
-      await sleep(kRestWatch);
+      await waitForFrames(page, kRestFrames);
       assert.equal((await arrowPresses(page)).length, 18);
       await expectCleanClose(page);
     });
@@ -780,7 +798,7 @@ for (const { name, folder, says, noWasm = false } of [
       const { text, inView } = await notice(page);
       assert.match(text, typeof says === 'string' ? new RegExp(`^${says.replace(/[.()]/g, '\\$&')}$`) : says);
       assert.ok(inView);
-      await sleep(kRestWatch);
+      await sleep(kQuietWatch);
       assert.deepEqual(await enabledControls(page), []);
       assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined);
       await page.close();
@@ -808,7 +826,7 @@ test('a long argument reaches the program, and a too long one is refused plainly
   const shown = await tooLong.waitForFunction(() => document.body.dataset.failed, { timeout: kFrameTimeout });
   assert.match(await shown.jsonValue(), /^The arguments are too long: the page's address would be [0-9]+ characters, and at most 65536 are kept\.$/);
   assert.ok((await notice(tooLong)).inView);
-  await sleep(kRestWatch);
+  await sleep(kQuietWatch);
   assert.equal(await tooLong.evaluate(() => Module.framesPushed), 0);
   assert.deepEqual(await enabledControls(tooLong), []);
   await tooLong.close();
