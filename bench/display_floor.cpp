@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SDL.h"
 #include "app.h"
+#include "platform_sdl.h"
 #include "render.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app.h"
+#include "platform_sdl.h"
 #include "render.h"
 #include "spring_grid.h"
 

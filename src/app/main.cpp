@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "SDL.h"
 #include "app.h"
+#include "platform_sdl.h"
 
 namespace {
 

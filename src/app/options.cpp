@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app.h"
+#include "platform_sdl.h"
 #include "spring_grid.h"
 
 namespace {

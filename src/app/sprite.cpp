@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app.h"
+#include "platform_sdl.h"
 #include "render.h"
 
 namespace {

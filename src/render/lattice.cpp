@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform_sdl.h"
 #include "render.h"
 #include "render_internal.h"
 #include "spring_grid.h"
