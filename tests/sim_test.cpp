@@ -526,7 +526,8 @@ void ExpectMinAndMaxAsDefined(const char *name)
 TEST(WideDouble, MinAndMaxAreAComparisonAndASelect)
 {
     // Every wide type this file is compiled for.
-#define EXPECT_MIN_AND_MAX(name, type, has, ...) SPRINGS_IF(has, ExpectMinAndMaxAsDefined<type>(#name);)
+#define EXPECT_MIN_AND_MAX(name, type, has, ...) \
+    SPRINGS_IF(has, ExpectMinAndMaxAsDefined<type>(#name);)
     SPRINGS_OWN_FILE_FORMS(EXPECT_MIN_AND_MAX)
     SPRINGS_BASELINE_FORMS(EXPECT_MIN_AND_MAX)
 #undef EXPECT_MIN_AND_MAX

@@ -444,7 +444,8 @@ inline bool AnyBitSet(NeonDoubles a) { return vmaxvq_u32(vreinterpretq_u32_f64(a
 constexpr int WidestLanes()
 {
     int widest = 1;
-#define SPRINGS_WIDEN(name, type, has, ...) SPRINGS_IF(has, widest = std::max(widest, type::kLanes);)
+#define SPRINGS_WIDEN(name, type, has, ...) \
+    SPRINGS_IF(has, widest = std::max(widest, type::kLanes);)
     SPRINGS_OWN_FILE_FORMS(SPRINGS_WIDEN)
     SPRINGS_BASELINE_FORMS(SPRINGS_WIDEN)
 #undef SPRINGS_WIDEN
