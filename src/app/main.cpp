@@ -6,11 +6,12 @@
 #include <cstdlib>
 
 #include "app.h"
+#include "platform.h"
 #include "platform_sdl.h"
 
 namespace {
 
-#ifdef SIGALRM
+#if SPRINGS_HAS_ALARM
 // How long SDL_Quit may take at exit before the process ends without it.
 constexpr unsigned kShutdownLimitSeconds = 5;
 #endif
@@ -19,7 +20,7 @@ void EndFailedShutdown(int signal_number)
 {
     static const char kStuck[] = "SDL did not shut down in time\n";
     static const char kCrashed[] = "SDL failed while it shut down\n";
-#ifdef SIGALRM
+#if SPRINGS_HAS_ALARM
     const bool stuck = signal_number == SIGALRM;
 #else
     const bool stuck = false;
@@ -41,12 +42,12 @@ void QuitSDL()
 {
     fflush(nullptr);  // what was printed must not wait for an exit the alarm may cut short
     signal(SIGABRT, EndFailedShutdown);
-#ifdef SIGALRM
+#if SPRINGS_HAS_ALARM
     signal(SIGALRM, EndFailedShutdown);
     alarm(kShutdownLimitSeconds);
 #endif
     SDL_Quit();
-#ifdef SIGALRM
+#if SPRINGS_HAS_ALARM
     alarm(0);
 #endif
     signal(SIGABRT, SIG_DFL);

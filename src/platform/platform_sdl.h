@@ -10,8 +10,9 @@
 #define SPRINGS_PLATFORM_SDL_H
 
 #include "SDL.h"
+#include "platform.h"
 
-#ifdef __EMSCRIPTEN__
+#if SPRINGS_PLATFORM_WEB
 #include "web_sdl.h"
 
 #define SDL_Init WebInit
