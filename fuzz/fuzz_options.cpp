@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FILE *saved = stderr;
     stderr = capture;
     bool exited = false;
-    Options options = {};
+    Options options;
     if (setjmp(exit_jump) == 0) {
         exit_caught = true;
         options = ReadOptions(argc, argv);

@@ -4,6 +4,7 @@
 #define SPRINGS_APP_APP_H
 
 #include "SDL.h"
+#include "spring_grid.h"
 
 // The video mode asked for on the command line, handed to SDL_SetVideoMode.
 struct VideoRequest {
@@ -18,11 +19,12 @@ constexpr int kDefaultHeight = 480;
 constexpr Uint8 kDefaultBpp = 8;
 constexpr Uint32 kDefaultFlags = SDL_ANYFORMAT;
 
-// What the command line asks for (ReadOptions).
+// What the command line asks for (ReadOptions), each field at its default until an option
+// sets it.
 struct Options {
-    VideoRequest request;
-    int numsprites;  // the body count, 0 to kNodeCount, default kNodeCount; OpenScreen sets
-                     // the process-wide numsprites from it
+    VideoRequest request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
+    int numsprites = kNodeCount;  // the body count, 0 to kNodeCount; OpenScreen sets the
+                                  // process-wide numsprites from it
 };
 
 // The widest and tallest screen the program opens, whatever SDL 1.2 it runs on; it refuses a

@@ -106,7 +106,7 @@ const char *UsageOptions()
 
 Options ReadOptions(int argc, char **argv)
 {
-    Options options = {{kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags}, kNodeCount};
+    Options options;
     // Read from the last argument to the first; an option that takes a value is recognised
     // when the scan reaches its value, by the argument before it, and both are taken at once.
     // So "-fast" sees only what stands to its right. No two options share a name, so which
