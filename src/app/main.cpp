@@ -82,7 +82,8 @@ int main(int argc, char *argv[])
     }
     atexit(QuitSDL);
 
-    SDL_Surface *screen = StartUp(argc, argv);
+    const Options options = ReadOptions(argc, argv);
+    SDL_Surface *screen = StartUp(options);
 
     // Main loop: events, pacing, one frame.
     const LoopTally tally = RunMainLoop(screen, AdvanceFrame);

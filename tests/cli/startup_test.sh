@@ -10,7 +10,6 @@ program=$1
 icon=$2
 implementation=$3
 case_name=$4
-sources=$(cd "$(dirname "$0")/../.." && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -98,11 +97,6 @@ le32() {  # VALUE: its four bytes, least significant first
   printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"
 }
 
-# The usage line as a pattern, from the one place it is written (src/app/app.h).
-options=$(sed -n 's/^constexpr char kUsageOptions\[\] = "\(.*\)";$/\1/p' "$sources/src/app/app.h")
-[ -n "$options" ] || { echo "FAIL: no kUsageOptions in src/app/app.h"; exit 1; }
-usage="Usage: $program $(printf '%s' "$options" | sed 's/[][\.*^$+?(){}|]/\\&/g')"
-
 case $case_name in
 default)
   run_and_quit
@@ -150,11 +144,18 @@ driver_asked)
   expect_normal_run 8
   ;;
 usage)
+  # The usage line as the program prints it for an argument it does not know (its exact text
+  # is the unit tests' matter): it names the program as it was started, and every refusal
+  # prints it alone.
+  run -x
+  expect_status 1
+  usage=$(cat err.txt)
+  [[ "$usage" == "Usage: $program ["*"]" ]] || fail "'$usage' is no usage line for $program"
   for args in "-nope" "-width" "-5" "-HW" "25 -height" "-bpp 8 extra"; do
     # shellcheck disable=SC2086
     run $args
     expect_status 1
-    expect_message "$usage"
+    expect_file err.txt "$usage"$'\n'
     expect_file out.txt ""
   done
   ;;

@@ -42,10 +42,6 @@ const kQuietWatch = 500;
 
 const kReport = 'Screen is at 32 bits per pixel\nScreen is in system memory\nSprite is in system memory\n';
 const kRateLine = /^[0-9]+\.[0-9]{2} frames per second\n$/;
-// The usage line's options, from the one place they are written.
-const kUsageOptions = /^constexpr char kUsageOptions\[\] = "(.*)";$/m.exec(
-  readFileSync(join(root, 'src/app/app.h'), 'utf8'))[1];
-const kUsage = `Usage: springs ${kUsageOptions}\n`;
 
 // The served root: the site as built, and beside it the same page with no sprite and with a
 // sprite that is no image, for the start-up failures.
@@ -743,10 +739,24 @@ test('-width 320 -height 200 gives a 320 x 200 canvas, shown as large as fits', 
   await expectCleanClose(page);
 });
 
+// The usage line as the program prints it for an argument it does not know, taken once (its
+// exact text is the unit tests' matter); every refusal below must print it alone.
+let usageLine;
+async function theUsageLine() {
+  if (usageLine === undefined) {
+    const page = await openProgram(['-x']);
+    assert.equal(await waitForExit(page, kExitTimeout), '1');
+    usageLine = await programOutput(page);
+    await page.close();
+    assert.match(usageLine, /^Usage: springs \[.*\]\n$/);
+  }
+  return usageLine;
+}
+
 // Start-up failures: the message, exactly what the page shows, and the exit status.
-for (const { name, folder = 'site', args = [], output, status } of [
+for (const { name, folder = 'site', args = [], output: expected, status } of [
   ...[['-nope'], ['-width'], ['-5'], ['-HW'], ['25', '-height'], ['-bpp', '8', 'extra']].map((args) => ({
-    name: `usage for ${args.join(' ')}`, args, output: kUsage, status: '1',
+    name: `usage for ${args.join(' ')}`, args, output: theUsageLine, status: '1',
   })),
   { name: 'no sprite', folder: 'no-sprite', output: "Couldn't load icon.bmp: Couldn't open icon.bmp", status: '1' },
   { name: 'a sprite that is no image', folder: 'broken-sprite',
@@ -763,6 +773,7 @@ for (const { name, folder = 'site', args = [], output, status } of [
   // The message is shown over the picture as well, in view in the 800 x 600 window, with the
   // controls disabled; what the program printed is in view beside it.
   test(`start-up failure: ${name}`, async () => {
+    const output = typeof expected === 'function' ? await expected() : expected;
     const page = await openProgram(args, folder);
     assert.equal(await waitForExit(page, kExitTimeout), status);
     assert.equal(await programOutput(page), output);
