@@ -24,9 +24,11 @@ cleanup() {
 trap cleanup EXIT
 
 # A virtual X server on a display number no other server holds; it writes the number it took.
-# Its root window is black (-br), not the usual stipple of white dots.
+# Its root window is black (-br), not the usual stipple of white dots. -noreset: each wine
+# process connects and leaves, and a server that resets whenever its last client has left
+# drops the connections that arrive during the reset, as wine's next process's may.
 rm -f "$build/xvfb-display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp 3>"$build/xvfb-display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -noreset -nolisten tcp 3>"$build/xvfb-display" 2>/dev/null &
 xvfb=$!
 for ((i = 0; i < 100; i++)); do
   [ -s "$build/xvfb-display" ] && break
