@@ -54,7 +54,7 @@ Dir::Cache "$sdl/apt/cache";
 Dir::Cache::pkgcache "";
 Dir::Cache::srcpkgcache "";
 EOF
-  [ "$(id -u)" -eq 0 ] && echo 'APT::Sandbox::User "root";' >>"$sdl/apt/apt.conf"
+  [ -z "$sudo" ] && echo 'APT::Sandbox::User "root";' >>"$sdl/apt/apt.conf"
   echo "== SDL 1.2 from Debian's source package, for $host"
   APT_CONFIG="$sdl/apt/apt.conf" apt-get -q update >"$sdl/apt/update.log" 2>&1 ||
     { cat "$sdl/apt/update.log" >&2; exit 1; }
