@@ -204,9 +204,17 @@ bool StartSession(const std::vector<std::string> &args)
     std::string display_name;
     if (!StartServer(&display_name))
         return false;
+    // The number is written when the server listens; it must also answer before the program
+    // is started on it, so the first connection is retried for a bounded time.
+    const auto answer_deadline = Clock::now() + kServerStartTimeout;
     session.display = XOpenDisplay(display_name.c_str());
+    while (!session.display && Clock::now() < answer_deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        session.display = XOpenDisplay(display_name.c_str());
+    }
     if (!session.display) {
-        ADD_FAILURE() << "cannot connect to the server at " << display_name;
+        ADD_FAILURE() << "cannot connect to the server at " << display_name << ":\n"
+                      << ReadFile(fs::path(session.folder) / "xvfb.log");
         return false;
     }
     TrapXErrors();

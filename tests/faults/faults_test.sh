@@ -7,6 +7,8 @@
 #
 # Usage: faults_test.sh PROGRAM ICON.BMP FAULT_SHIM
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
 program=$1
 icon=$2
 shim=$3
@@ -187,14 +189,8 @@ EOF
 # must not reset when the window poll below disconnects, or the program may find no server.
 new_case x_server_gone
 cp "$icon" "$run/icon.bmp"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-display=":$(cat "$work/display")"
-[ "$display" = ":" ] && { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; }
+start_xvfb "$work/xvfb.log" -screen 0 640x480x24 -nolisten tcp || exit 1
+display=$xvfb_display
 # The lost connection ends the process from inside Xlib, with SDL's and Xlib's memory still
 # held; whether that memory is lost is the leak check's question, not this one's.
 start_program env SDL_VIDEODRIVER=x11 DISPLAY="$display" ASAN_OPTIONS=detect_leaks=0 \
