@@ -65,6 +65,10 @@ bool FoundNoDisplay()
     return VideoDriverIs("offscreen") || VideoDriverIs("dummy");
 }
 
+// The window's title, and its icon's name: what a task bar, a window switcher and an overview
+// show for it.
+constexpr char kWindowTitle[] = "springs";
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -80,6 +84,8 @@ int main(int argc, char *argv[])
         exit(1);
     }
     atexit(QuitSDL);
+    // Before the video mode is set, so that the window has its title when it first appears.
+    SDL_WM_SetCaption(kWindowTitle, kWindowTitle);
 
     SDL_Surface *screen = StartUp(argc, argv);
 

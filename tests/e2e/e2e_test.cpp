@@ -121,6 +121,21 @@ TEST(Close, EndsWithStatusZeroAndTheFrameRate)
     EXPECT_FALSE(WindowExists(session.display, session.window));
 }
 
+// A task bar, a window switcher and an overview show the window by its title: the program's
+// name, both as X's own WM_NAME (in Latin-1 or X's compound text, which for ASCII are the
+// same bytes) and as the UTF-8 name of today's desktops, _NET_WM_NAME.
+TEST(Window, IsTitledWithTheProgramsName)
+{
+    ASSERT_TRUE(StartSession({}));
+    std::string type;
+    EXPECT_EQ(WindowTextProperty(session.display, session.window, "WM_NAME", &type), "springs");
+    EXPECT_TRUE(type == "STRING" || type == "COMPOUND_TEXT") << "WM_NAME of type " << type;
+    EXPECT_EQ(WindowTextProperty(session.display, session.window, "_NET_WM_NAME", &type),
+              "springs");
+    EXPECT_EQ(type, "UTF8_STRING");
+    ExpectCleanClose();
+}
+
 // The pass of the loop that sees the close request still draws its frame. The program is
 // paused in its wait before a frame and the request queued; once resumed it draws that
 // frame, handles the request in its next pass and waits there again, where it is paused once
