@@ -65,6 +65,19 @@ bool FoundNoDisplay()
     return VideoDriverIs("offscreen") || VideoDriverIs("dummy");
 }
 
+// sdl12-compat scales a screen that is not drawn at the display's own size (full screen, a
+// desktop scaled by 2) linearly unless told otherwise, which blurs the one-pixel springs into
+// grey smears. Nearest scaling keeps each of the screen's pixels a block of the display's, as
+// the web page does. The user's own choice in the environment stands. Before SDL_Init; the
+// classic library reads no such variable. (putenv keeps the text itself, or on Windows a copy:
+// it is static.)
+void PreferCrispScaling()
+{
+    static char nearest[] = "SDL12COMPAT_SCALE_METHOD=nearest";
+    if (!getenv("SDL12COMPAT_SCALE_METHOD"))
+        putenv(nearest);
+}
+
 // The window's title, and its icon's name: what a task bar, a window switcher and an overview
 // show for it.
 constexpr char kWindowTitle[] = "springs";
@@ -74,6 +87,7 @@ constexpr char kWindowTitle[] = "springs";
 int main(int argc, char *argv[])
 {
     // Start-up.
+    PreferCrispScaling();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         exit(1);
