@@ -54,7 +54,12 @@ void QuitSDL()
 
 // With no display to reach, SDL 2 (under sdl12-compat) starts a driver that draws nowhere, and
 // the program would run unseen and never end; the classic library fails to start, in these
-// words. A driver that draws nowhere counts only when the user asked for it by name.
+// words. Where it has a terminal, the classic library falls back instead to drawing the window
+// in characters on it (libcaca's driver "caca"; others build it with aalib's, "aalib"), which
+// is no display either: over SSH with no X forwarding the lattice would fill the terminal, and
+// a SIGTERM end it with no frame rate. A driver that draws nowhere or in text counts only when
+// the user asked for it by name. (The frame buffer's "fbcon" draws pixels on the console's
+// screen: a display.)
 constexpr char kNoDisplay[] = "No available video device";
 
 bool FoundNoDisplay()
@@ -62,7 +67,8 @@ bool FoundNoDisplay()
     const char *asked = getenv("SDL_VIDEODRIVER");
     if (asked && asked[0] != '\0')
         return false;
-    return VideoDriverIs("offscreen") || VideoDriverIs("dummy");
+    return VideoDriverIs("offscreen") || VideoDriverIs("dummy") || VideoDriverIs("caca") ||
+           VideoDriverIs("aalib");
 }
 
 // sdl12-compat scales a screen that is not drawn at the display's own size (full screen, a

@@ -141,6 +141,42 @@ no_display)
     expect_file out.txt ""
   fi
   ;;
+no_display_terminal)
+  # No display, but a terminal: a user logged in over SSH with no X forwarding. The classic
+  # library would fall back to drawing the window in characters on the terminal (libcaca),
+  # which is no display either; the program ends as it does with nothing at all. The terminal
+  # is script's; what the program writes on it is kept in terminal.txt, its errors apart.
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TERM=xterm \
+    timeout -k 5 30 script -qec "exec '$program' 2>err.txt" terminal.txt </dev/null >/dev/null
+  status=$?
+  expect_status 1
+  if [ "$implementation" = classic ]; then
+    expect_file err.txt "Couldn't initialize SDL: No available video device
+"
+  else
+    # (SDL 2's Wayland probe may print a line of its own first.)
+    expect_file <(tail -n 1 err.txt) "Couldn't initialize SDL: No available video device
+"
+  fi
+  grep -aq "Screen is at" terminal.txt && fail "the program opened its screen on the terminal"
+  ;;
+text_driver_asked)
+  # Drawing in characters on a terminal, asked for by name, is the user's choice: the program
+  # opens its screen there and runs until it is ended.
+  env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=caca TERM=xterm \
+    timeout -k 5 30 script -qec "echo \$\$ >pid.txt; exec '$program' 2>err.txt" terminal.txt \
+    </dev/null >/dev/null &
+  terminal=$!
+  sleep "${RUN_SECONDS:-1}"
+  if kill -0 "$(cat pid.txt)" 2>/dev/null; then
+    kill -TERM "$(cat pid.txt)"
+  else
+    fail "the program ended by itself"
+  fi
+  wait "$terminal"
+  grep -aq "Screen is at" terminal.txt || fail "no start-up report on the terminal"
+  expect_file err.txt ""
+  ;;
 driver_asked)
   # A driver asked for by name is the user's choice, though it draws nowhere. (SDL 2's
   # offscreen driver loads EGL and unloads it again before the leak check at exit, which then
