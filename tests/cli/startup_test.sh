@@ -223,6 +223,41 @@ icon_broken)
     expect_unterminated_message "Couldn't load icon.bmp: "
   done
   ;;
+icon_corpus)
+  # Every hostile sprite of the sprite fuzz target's corpus is either drawn, and the run ends
+  # as usual when it is asked to quit, or refused with the sprite's message and a reason: SDL's,
+  # or the program's own where SDL gives none. Which one is the library's choice.
+  for file in "$sources"/fuzz/corpus/sprite/*; do
+    name=$(basename "$file")
+    rm -f icon.bmp
+    cp "$file" icon.bmp
+    # A refused sprite ends the program by itself: it is not waited for longer than that.
+    "$program" >out.txt 2>err.txt &
+    pid=$!
+    for _ in $(seq 1 20); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+    if [ "$status" -eq 0 ]; then
+      head -n 1 out.txt | grep -Eqx 'Screen is at [0-9]+ bits per pixel' ||
+        fail "$name: no start-up report"
+      tail -n 1 out.txt | grep -Eqx '[0-9]+\.[0-9]{2} frames per second' ||
+        fail "$name: no frame-rate line"
+      expect_file err.txt ""
+    else
+      expect_status 1
+      message=$(cat err.txt; echo x)
+      message=${message%x}
+      [[ "$message" == "Couldn't load icon.bmp: "?* && "$message" != *$'\n' ]] ||
+        [[ "$message" == "Couldn't convert background: "?*$'\n' ]] ||
+        fail "$name: message '$message' gives no reason, or is not the sprite's"
+      expect_file out.txt ""
+    fi
+  done
+  ;;
 icon_too_large)
   # 58 bytes that declare a 24-bit image of 1 x 2147483647 pixels, then of 4097 x 1: refused
   # before SDL allocates anything for them, on every SDL. (A run that SDL's allocation ends
