@@ -92,6 +92,12 @@ constexpr char kWindowTitle[] = "springs";
 
 int main(int argc, char *argv[])
 {
+#ifdef _WIN32
+    // Windows' C runtime buffers standard error in full where it is a file or a pipe (and takes
+    // line buffering as full buffering): unbuffered, as on Linux, each message reaches a
+    // redirected file when it is printed.
+    setvbuf(stderr, nullptr, _IONBF, 0);
+#endif
     // Start-up.
     PreferCrispScaling();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
