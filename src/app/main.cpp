@@ -54,12 +54,12 @@ void QuitSDL()
 
 // With no display to reach, SDL 2 (under sdl12-compat) starts a driver that draws nowhere, and
 // the program would run unseen and never end; the classic library fails to start, in these
-// words. Where it has a terminal, the classic library falls back instead to drawing the window
-// in characters on it (libcaca's driver "caca"; others build it with aalib's, "aalib"), which
-// is no display either: over SSH with no X forwarding the lattice would fill the terminal, and
-// a SIGTERM end it with no frame rate. A driver that draws nowhere or in text counts only when
-// the user asked for it by name. (The frame buffer's "fbcon" draws pixels on the console's
-// screen: a display.)
+// words. Where there is a terminal, the classic library falls back instead to drawing the
+// window in characters on it (libcaca's driver, "caca"; other builds of it have aalib's,
+// "aalib"), which is no display either: over SSH with no X forwarding the lattice would fill
+// the terminal, and a SIGTERM would end it with status 1 and no frame rate. A driver that draws
+// nowhere or in characters counts only when the user asked for it by name. (The frame buffer's
+// "fbcon" draws pixels on the console's screen: a display.)
 constexpr char kNoDisplay[] = "No available video device";
 
 bool FoundNoDisplay()
