@@ -55,7 +55,12 @@ void QuitSDL()
 
 // With no display to reach, SDL 2 (under sdl12-compat) starts a driver that draws nowhere, and
 // the program would run unseen and never end; the classic library fails to start, in these
-// words. A driver that draws nowhere counts only when the user asked for it by name.
+// words. Where there is a terminal, the classic library falls back instead to drawing the
+// window in characters on it (libcaca's driver, "caca"; other builds of it have aalib's,
+// "aalib"), which is no display either: over SSH with no X forwarding the lattice would fill
+// the terminal, and a SIGTERM would end it with status 1 and no frame rate. A driver that draws
+// nowhere or in characters counts only when the user asked for it by name. (The frame buffer's
+// "fbcon" draws pixels on the console's screen: a display.)
 constexpr char kNoDisplay[] = "No available video device";
 
 bool FoundNoDisplay()
@@ -63,14 +68,39 @@ bool FoundNoDisplay()
     const char *asked = getenv("SDL_VIDEODRIVER");
     if (asked && asked[0] != '\0')
         return false;
-    return VideoDriverIs("offscreen") || VideoDriverIs("dummy");
+    return VideoDriverIs("offscreen") || VideoDriverIs("dummy") || VideoDriverIs("caca") ||
+           VideoDriverIs("aalib");
 }
+
+// sdl12-compat scales a screen that is not drawn at the display's own size (full screen, a
+// desktop scaled by 2) linearly unless told otherwise, which blurs the one-pixel springs into
+// grey smears. Nearest scaling keeps each of the screen's pixels a block of the display's, as
+// the web page does. The user's own choice in the environment stands. Before SDL_Init; the
+// classic library reads no such variable. (putenv keeps the text itself, or on Windows a copy:
+// it is static.)
+void PreferCrispScaling()
+{
+    static char nearest[] = "SDL12COMPAT_SCALE_METHOD=nearest";
+    if (!getenv("SDL12COMPAT_SCALE_METHOD"))
+        putenv(nearest);
+}
+
+// The window's title, and its icon's name: what a task bar, a window switcher and an overview
+// show for it.
+constexpr char kWindowTitle[] = "springs";
 
 }  // namespace
 
 int main(int argc, char *argv[])
 {
+#ifdef _WIN32
+    // Windows' C runtime buffers standard error in full where it is a file or a pipe (and takes
+    // line buffering as full buffering): unbuffered, as on Linux, each message reaches a
+    // redirected file when it is printed.
+    setvbuf(stderr, nullptr, _IONBF, 0);
+#endif
     // Start-up.
+    PreferCrispScaling();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         exit(1);
@@ -81,6 +111,8 @@ int main(int argc, char *argv[])
         exit(1);
     }
     atexit(QuitSDL);
+    // Before the video mode is set, so that the window has its title when it first appears.
+    SDL_WM_SetCaption(kWindowTitle, kWindowTitle);
 
     const Options options = ReadOptions(argc, argv);
     SDL_Surface *screen = StartUp(options);

@@ -135,6 +135,42 @@ no_display)
     expect_file out.txt ""
   fi
   ;;
+no_display_terminal)
+  # No display, but a terminal: a user logged in over SSH with no X forwarding. The classic
+  # library would fall back to drawing the window in characters on the terminal (libcaca),
+  # which is no display either; the program ends as it does with nothing at all. The terminal
+  # is script's; what the program writes on it is kept in terminal.txt, its errors apart.
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TERM=xterm \
+    timeout -k 5 30 script -qec "exec '$program' 2>err.txt" terminal.txt </dev/null >/dev/null
+  status=$?
+  expect_status 1
+  if [ "$implementation" = classic ]; then
+    expect_file err.txt "Couldn't initialize SDL: No available video device
+"
+  else
+    # (SDL 2's Wayland probe may print a line of its own first.)
+    expect_file <(tail -n 1 err.txt) "Couldn't initialize SDL: No available video device
+"
+  fi
+  grep -aq "Screen is at" terminal.txt && fail "the program opened its screen on the terminal"
+  ;;
+text_driver_asked)
+  # Drawing in characters on a terminal, asked for by name, is the user's choice: the program
+  # opens its screen there and runs until it is ended.
+  env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=caca TERM=xterm \
+    timeout -k 5 30 script -qec "echo \$\$ >pid.txt; exec '$program' 2>err.txt" terminal.txt \
+    </dev/null >/dev/null &
+  terminal=$!
+  sleep "${RUN_SECONDS:-1}"
+  if kill -0 "$(cat pid.txt)" 2>/dev/null; then
+    kill -TERM "$(cat pid.txt)"
+  else
+    fail "the program ended by itself"
+  fi
+  wait "$terminal"
+  grep -aq "Screen is at" terminal.txt || fail "no start-up report on the terminal"
+  expect_file err.txt ""
+  ;;
 driver_asked)
   # A driver asked for by name is the user's choice, though it draws nowhere. (SDL 2's
   # offscreen driver loads EGL and unloads it again before the leak check at exit, which then
@@ -186,6 +222,41 @@ icon_broken)
     run
     expect_status 1
     expect_unterminated_message "Couldn't load icon.bmp: "
+  done
+  ;;
+icon_corpus)
+  # Every hostile sprite of the sprite fuzz target's corpus is either drawn, and the run ends
+  # as usual when it is asked to quit, or refused with the sprite's message and a reason: SDL's,
+  # or the program's own where SDL gives none. Which one is the library's choice.
+  for file in "$sources"/fuzz/corpus/sprite/*; do
+    name=$(basename "$file")
+    rm -f icon.bmp
+    cp "$file" icon.bmp
+    # A refused sprite ends the program by itself: it is not waited for longer than that.
+    "$program" >out.txt 2>err.txt &
+    pid=$!
+    for _ in $(seq 1 20); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+    if [ "$status" -eq 0 ]; then
+      head -n 1 out.txt | grep -Eqx 'Screen is at [0-9]+ bits per pixel' ||
+        fail "$name: no start-up report"
+      tail -n 1 out.txt | grep -Eqx '[0-9]+\.[0-9]{2} frames per second' ||
+        fail "$name: no frame-rate line"
+      expect_file err.txt ""
+    else
+      expect_status 1
+      message=$(cat err.txt; echo x)
+      message=${message%x}
+      [[ "$message" == "Couldn't load icon.bmp: "?* && "$message" != *$'\n' ]] ||
+        [[ "$message" == "Couldn't convert background: "?*$'\n' ]] ||
+        fail "$name: message '$message' gives no reason, or is not the sprite's"
+      expect_file out.txt ""
+    fi
   done
   ;;
 icon_too_large)

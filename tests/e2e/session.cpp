@@ -111,7 +111,8 @@ bool StartServer(std::string *display_name)
     return true;
 }
 
-pid_t StartProgram(const std::string &display_name, const std::vector<std::string> &args)
+pid_t StartProgram(const std::string &display_name, const std::vector<std::string> &args,
+                   const std::vector<std::string> &environment)
 {
     std::vector<std::string> argv_text = {SPRINGS_PROGRAM};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -136,6 +137,12 @@ pid_t StartProgram(const std::string &display_name, const std::vector<std::strin
         dup2(err, STDERR_FILENO);
         setenv("DISPLAY", display_name.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
+        // The program's own choice of scaling is what the tests see, unless one sets another.
+        unsetenv("SDL12COMPAT_SCALE_METHOD");
+        for (const std::string &entry : environment) {
+            const size_t equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -184,7 +191,7 @@ int TakeQueuedPushes()
 
 }  // namespace
 
-bool StartSession(const std::vector<std::string> &args)
+bool StartSession(const std::vector<std::string> &args, const std::vector<std::string> &environment)
 {
     EndSession();
     if (!exit_hook_registered) {
@@ -220,7 +227,7 @@ bool StartSession(const std::vector<std::string> &args)
     TrapXErrors();
 
     session.launched = Clock::now();
-    session.program = StartProgram(display_name, args);
+    session.program = StartProgram(display_name, args, environment);
     if (session.program < 0) {
         session.program = 0;
         ADD_FAILURE() << "fork: " << strerror(errno);

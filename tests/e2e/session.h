@@ -38,8 +38,10 @@ struct Session {
 extern Session session;
 
 // Starts a server and the program with these arguments, and waits for its window. Returns
-// false, after reporting why as a test failure, if either does not come up.
-bool StartSession(const std::vector<std::string> &args);
+// false, after reporting why as a test failure, if either does not come up. environment holds
+// NAME=VALUE entries set for the program alone.
+bool StartSession(const std::vector<std::string> &args,
+                  const std::vector<std::string> &environment = {});
 // Kills whatever is still running, closes the connection and removes the folder (which is
 // kept, and its path printed, when the test has failed).
 void EndSession();
