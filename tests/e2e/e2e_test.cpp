@@ -23,8 +23,15 @@ using std::chrono::seconds;
 // Generous: the sanitizer build on a loaded machine draws a frame in tens of milliseconds.
 constexpr auto kFrameTimeout = seconds(20);
 constexpr auto kExitTimeout = seconds(20);
-// How long a resting lattice is watched to see that it stays.
-constexpr auto kRestWatch = milliseconds(500);
+// The lattice moves by frames, one step each, so rest is judged by frames, never by the
+// clock: a slow machine draws fewer frames in the same time. Pressed against a bound, the
+// lattice can sit there for over a hundred and fifty frames and still spring off once more.
+constexpr int kRestFrames = 250;
+// Bounds the wait for rest; only reached when something is broken or the machine is crawling.
+constexpr auto kRestTimeout = seconds(60);
+// The whole-window pushes that span kRestFrames frames, set once the session has counted how
+// many pushes a frame makes.
+int rest_pushes = kRestFrames * 2;
 
 // Whether the program runs on sdl12-compat, rather than on the classic library.
 const bool kOnCompat = strcmp(SPRINGS_SDL_IMPLEMENTATION, "compat") == 0;
@@ -62,38 +69,53 @@ bool AtRight(const Picture &p)
 }
 
 // Waits for the lattice to come to rest where the test says: to be seen there in every
-// screenshot for a while. It bounces off a bound at first, since nothing damps the springs.
+// screenshot across kRestFrames frames. It bounces off a bound at first, since nothing damps
+// the springs.
 void ExpectComesToRest(const std::function<bool(const Picture &)> &where, const char *name)
 {
     Picture picture;
-    const auto deadline = Clock::now() + kFrameTimeout;
-    auto since = Clock::now();
-    bool there = false;
-    while (Clock::now() < deadline) {
-        ASSERT_TRUE(TakeScreenshot(&picture)) << "the window went away";
-        const auto now = Clock::now();
+    WatchFrames();
+    const auto deadline = Clock::now() + kRestTimeout;
+    int since = -1;  // the pushes counted before the first screenshot of this stay there
+    bool shown = true, rested = false;
+    while (!rested && Clock::now() < deadline) {
+        // The count is read before the picture, which shows that frame or a later one.
+        const int pushes = PushesSoFar();
+        if (!(shown = TakeScreenshot(&picture)))
+            break;
         if (!where(picture))
-            there = false;
-        else if (!there)
-            there = true, since = now;
-        else if (now - since >= kRestWatch)
-            return;
-        std::this_thread::sleep_for(milliseconds(10));
+            since = -1;
+        else if (since < 0)
+            since = pushes;
+        else
+            rested = pushes - since >= rest_pushes;
+        if (!rested)
+            std::this_thread::sleep_for(milliseconds(10));
     }
-    FAIL() << "the lattice never came to rest " << name << ": " << SavePicture(picture, name);
+    StopWatchingFrames();
+    ASSERT_TRUE(shown) << "the window went away";
+    ASSERT_TRUE(rested) << "the lattice never came to rest " << name << ": "
+                        << SavePicture(picture, name);
 }
 
-// Watches the lattice stay where the test says, in every screenshot for a while.
+// Watches the lattice stay where the test says, in every screenshot across twice kRestFrames
+// frames.
 void ExpectStays(const std::function<bool(const Picture &)> &where, const char *name)
 {
     Picture picture;
-    const auto until = Clock::now() + 2 * kRestWatch;
-    while (Clock::now() < until) {
-        ASSERT_TRUE(TakeScreenshot(&picture)) << "the window went away";
-        ASSERT_TRUE(where(picture)) << "the lattice left " << name << ": "
-                                    << SavePicture(picture, name);
+    WatchFrames();
+    const auto deadline = Clock::now() + kRestTimeout;
+    bool stayed = true, shown = true;
+    while (PushesSoFar() < 2 * rest_pushes && Clock::now() < deadline) {
+        if (!(shown = TakeScreenshot(&picture)) || !(stayed = where(picture)))
+            break;
         std::this_thread::sleep_for(milliseconds(10));
     }
+    const int pushes = PushesSoFar();
+    StopWatchingFrames();
+    ASSERT_TRUE(shown) << "the window went away";
+    ASSERT_TRUE(stayed) << "the lattice left " << name << ": " << SavePicture(picture, name);
+    ASSERT_GE(pushes, 2 * rest_pushes) << "the program stopped drawing";
 }
 
 // Checks the program's orderly end after its window was closed: status 0, the frame-rate line
@@ -198,6 +220,7 @@ TEST(Keys, ArrowsTiltGravityAndGravityKeepsThem)
     ASSERT_TRUE(StartSession({}));
     Picture picture;
     ASSERT_TRUE(WaitForPicture(HasSprites, &picture));
+    rest_pushes = kRestFrames * PushesPerFrame();
     // No window manager: the keyboard goes to the window under the pointer.
     MovePointer(session.width / 2, session.height / 2);
 

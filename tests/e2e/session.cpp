@@ -15,6 +15,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,9 +36,11 @@ constexpr auto kWindowTimeout = std::chrono::seconds(30);
 constexpr auto kServerStopTimeout = std::chrono::seconds(5);
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 // SDL pushes the whole window once or twice a frame, so five pushes span two whole frames.
-constexpr int kPushesForTwoFrames = 5;
+constexpr int kMostPushesPerFrame = 2;
+constexpr int kPushesForTwoFrames = 2 * kMostPushesPerFrame + 1;
 
 bool exit_hook_registered = false;
+int pushes_seen = 0;  // whole-window pushes since WatchFrames
 
 // In a freshly forked child: die with the test process, so that nothing outlives a test that
 // is killed (by a ctest timeout, say) before its clean-up runs.
@@ -387,6 +390,8 @@ bool PauseProgramInFrameWait(Clock::duration timeout)
 
 void WatchFrames()
 {
+    StopWatchingFrames();
+    pushes_seen = 0;
     int error_base = 0;
     if (!XDamageQueryExtension(session.display, &session.damage_event, &error_base)) {
         ADD_FAILURE() << "the server has no DAMAGE extension";
@@ -406,14 +411,18 @@ void WatchFrames()
 
 bool WaitForPushes(int pushes, Clock::duration timeout)
 {
+    const int until = PushesSoFar() + pushes;
     const auto deadline = Clock::now() + timeout;
-    while (pushes > 0 && Clock::now() < deadline) {
-        Settle();
-        pushes -= TakeQueuedPushes();
-        if (pushes > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return pushes <= 0;
+    while (PushesSoFar() < until && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return pushes_seen >= until;
+}
+
+int PushesSoFar()
+{
+    Settle();
+    pushes_seen += TakeQueuedPushes();
+    return pushes_seen;
 }
 
 void StopWatchingFrames()
@@ -424,6 +433,32 @@ void StopWatchingFrames()
     }
     Settle();
     TakeQueuedPushes();
+}
+
+int PushesPerFrame()
+{
+    constexpr int kTries = 3;
+    int least = kMostPushesPerFrame;
+    for (int i = 0; i < kTries; ++i) {
+        if (!PauseProgramInFrameWait(std::chrono::milliseconds(300)))
+            break;
+        WatchFrames();
+        ResumeProgram();
+        // The frame after this wait pushes at least once, and the next wait comes after all
+        // of its pushes. A wait missed makes the count span more frames, never fewer.
+        const bool drew = WaitForPushes(1, kWindowTimeout);
+        const bool caught = drew && PauseProgramInFrameWait(std::chrono::milliseconds(300));
+        if (caught) {
+            // The program is stopped: whatever it sent before has reached the server by now.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            least = std::min(least, PushesSoFar());
+            ResumeProgram();
+        }
+        StopWatchingFrames();
+        if (!caught)
+            break;
+    }
+    return least;
 }
 
 int PushesUntilWindowGone(Clock::duration timeout)
