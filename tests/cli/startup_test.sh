@@ -10,6 +10,8 @@ program=$1
 icon=$2
 implementation=$3
 case_name=$4
+# The source tree, for the sprite fuzz corpus.
+sources=$(cd "$(dirname "$0")/../.." && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
