@@ -93,7 +93,7 @@ constexpr char kWindowTitle[] = "springs";
 
 int main(int argc, char *argv[])
 {
-#ifdef _WIN32
+#if SPRINGS_PLATFORM_WINDOWS
     // Windows' C runtime buffers standard error in full where it is a file or a pipe (and takes
     // line buffering as full buffering): unbuffered, as on Linux, each message reaches a
     // redirected file when it is printed.
