@@ -43,10 +43,27 @@ usage_error() {  # MESSAGE...: on standard error, then status 2
   exit 2
 }
 
-# apt-get as root, with no questions; another install may hold dpkg's lock (a second build on
-# the same machine): it waits for it, up to 10 minutes.
+# apt-get as root, with no questions. Another apt may hold a lock: dpkg's (a second install on
+# the same machine) apt waits for itself, up to 10 minutes; the lock on its lists, which
+# "apt-get update" takes and DPkg::Lock::Timeout does not cover (Debian's daily apt timer holds
+# it on any desktop), is waited for here, as long: the command is tried again while that is
+# what it failed on.
 apt_get() {  # ARGUMENT...
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 "$@"
+  local said i
+  said=$(mktemp)
+  for ((i = 0; i < 120; i++)); do
+    if DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$said"; then
+      cat "$said" >&2
+      rm -f "$said"
+      return 0
+    fi
+    grep -q '^E: \(Could not get lock\|Unable to lock directory\) .*/lists/' "$said" || break
+    [ "$i" -gt 0 ] || echo "Waiting for another apt to let go of its lists" >&2
+    sleep 5
+  done
+  cat "$said" >&2
+  rm -f "$said"
+  return 1
 }
 
 # Installs those of the packages that are not installed, after renewing apt's lists; nothing
