@@ -5,8 +5,8 @@
 # is missing first (scripts/deps.sh windows).
 #
 # SDL 1.2 for Windows is built from Debian's own source package, fetched with apt-get source
-# through a private apt configuration in build-win64/sdl/apt/ that reads the sources of this
-# machine's release (the machine's apt configuration stays as it is): the library alone, built
+# through a private apt configuration in build-win64/sdl/apt/ that reads Debian 12's sources
+# on any release (the machine's apt configuration stays as it is): the library alone, built
 # so that the program writes to the standard output and error it was started with, not to
 # stdout.txt and stderr.txt. It is built once and kept in build-win64/sdl/ for the next builds.
 #
@@ -21,17 +21,21 @@ build=$(cd "$build" && pwd)
 sdl="$build/sdl"
 host=x86_64-w64-mingw32
 
-# The source of Debian packages for this machine's release in apt's own configuration, as a
-# deb-src line for its main component, which holds libsdl1.2.
+# SDL 1.2's source: the classic library's, Debian 12's (bookworm) libsdl1.2 source package,
+# whatever this machine's release (later releases have none: their SDL 1.2 is sdl12-compat,
+# which would need SDL 2 built for Windows as well). A deb-src line for bookworm's main
+# component, from the archive apt's own configuration names for bookworm, or else for this
+# machine's release: Debian's archive holds both, and a release's keyring knows the one before.
 # shellcheck source=scripts/apt_mirror.sh
 . "$root/scripts/apt_mirror.sh"
+kSdlSuite=bookworm
 source_lines() {
   local suite uri keyring
   # shellcheck disable=SC1091
   suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  [ -n "$suite" ] || return 0
-  read -r uri keyring < <(find_mirror "$suite" | head -n 1) || return 0
-  echo "deb-src${keyring:+ [signed-by=$keyring]} $uri $suite main"
+  read -r uri keyring < <({ find_mirror "$kSdlSuite"; [ -z "$suite" ] || find_mirror "$suite"; } | head -n 1) ||
+    return 0
+  echo "deb-src${keyring:+ [signed-by=$keyring]} $uri $kSdlSuite main"
 }
 
 build_sdl() {
@@ -40,7 +44,7 @@ build_sdl() {
     "$sdl/source" "$sdl/build"
   source_lines >"$sdl/apt/sources.list"
   if ! [ -s "$sdl/apt/sources.list" ]; then
-    echo "apt's configuration names no source of Debian packages for this release" >&2
+    echo "apt's configuration names no archive of Debian packages for $kSdlSuite or this release" >&2
     exit 1
   fi
   # Lists and downloads of its own, and only the sources above; the rest of apt's configuration
