@@ -40,7 +40,8 @@ cp "$arm64_root/control/symbols" "$arm64_root/control/shlibs" "$libs/DEBIAN/"
 ln -s "$arm64_root/lib" "$arm64_root/usr" "$libs/"
 
 # -d: the arm64 build dependencies are unpacked, not installed, so dpkg cannot see them.
-# nocheck: the package's build runs no tests (scripts/test.sh runs them under qemu-user).
+# nocheck: the package's build builds and runs no tests (scripts/test.sh runs them under
+# qemu-user).
 options=$(build_options nocheck)
 echo "== dpkg-buildpackage -a arm64 (DEB_BUILD_OPTIONS=$options)"
 (cd "$stage/springs-$version" &&
