@@ -23,7 +23,8 @@ cd "$work" || exit 1
 cp "$program" springs.exe
 cp "$sdl_dll" SDL.dll
 cp "$icon" icon.bmp
-export WINEDEBUG=-all
+# shellcheck source=tests/windows/wine.sh
+. "$(dirname "$0")/wine.sh"
 # How the program is named in its usage line: argv[0], which wine gives as a Windows path.
 windows_name=$(winepath -w "$work/springs.exe")
 
@@ -70,8 +71,12 @@ strip_line_ends() {
 
 # Runs the program with the given arguments until it ends by itself.
 run() {
-  wine springs.exe "$@" >out.raw 2>err.raw &
-  wait_for $! 60
+  local attempt
+  for attempt in 1 2; do
+    wine springs.exe "$@" >out.raw 2>err.raw &
+    wait_for $! 60
+    [ "$attempt" = 1 ] && wine_failed err.raw || break
+  done
   strip_line_ends
 }
 
@@ -83,6 +88,13 @@ run() {
 # when the lattice was seen (else 0), and status. The window opens before the sprite is read:
 # a program that refuses its sprite ends by itself.
 run_and_close() {  # PIPE DRAWN ARGUMENTS...
+  local attempt
+  for attempt in 1 2; do
+    run_and_close_once "$@"
+    [ "$attempt" = 1 ] && wine_failed err.raw || break
+  done
+}
+run_and_close_once() {  # PIPE DRAWN ARGUMENTS...
   local pipe=$1 drawn=$2 pid reader="" i picture previous=""
   shift 2
   window=""
