@@ -1,6 +1,7 @@
 # Fails unless the manual page's version (.TH) and the AppStream metainfo's newest release are
 # VERSION, and, given CACHE (a build's CMakeCache.txt), unless that build's project version is
-# VERSION's leading numbers. VERSION is the package's, debian/changelog's newest entry's.
+# VERSION's leading numbers. VERSION is the program's, the upstream part of debian/changelog's
+# newest entry's.
 # Usage: cmake -DVERSION=X -DMANUAL=FILE -DMETAINFO=FILE [-DCACHE=FILE] -P version_agrees.cmake
 function(expect what file pattern want)
   file(STRINGS ${file} lines REGEX "${pattern}" LIMIT_COUNT 1)
