@@ -2,8 +2,8 @@
 # Installs the Debian packages a task needs, only those missing.
 # Usage: scripts/deps.sh run|test|web|windows|windows-test
 #
-# scripts/deps.sh web installs what the web build needs: emscripten, the two browsers its tests
-# and benchmark drive, googletest's sources (the lattice's tests are built for wasm from them),
+# scripts/deps.sh web installs what the web build needs: emscripten, ImageMagick (the page's
+# icons), the two browsers its tests and benchmark drive, googletest's sources (the lattice's tests are built for wasm from them),
 # node and npm where there are none, and then the project's npm packages (package-lock.json)
 # into node_modules/ with npm ci.
 #
@@ -62,7 +62,7 @@ packages+=(ffmpeg gifsicle)
 # Running headless needs a virtual X server, a way to close the window and a screenshot.
 packages+=(xvfb xauth xdotool x11-utils imagemagick libx11-dev)
 if [ "${1:-}" = web ]; then
-  packages=(cmake make emscripten chromium firefox-esr googletest)
+  packages=(cmake make emscripten chromium firefox-esr googletest imagemagick)
   # A node and npm of another origin than Debian's do as well.
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
