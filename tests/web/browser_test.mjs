@@ -916,9 +916,12 @@ for (const { name, viewport } of [
 
 // The site goes compressed, brotli as both browsers accept it, every file with its own type
 // (the .wasm as application/wasm, which the browser compiles as it arrives): page, script and
-// .wasm at most 120 KB on the wire, as the browser counts them.
+// .wasm at most 120 KB on the wire, as the browser counts them, on a first visit (a browser
+// context of its own, nothing kept from the tests before).
 test('the page, its script and its .wasm come compressed, at most 120 KB together', async () => {
-  const page = await openProgram();
+  const context = await browser.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(pageUrl(server.url, 'site', []));
   await waitForPicture(page, hasSprites);
   const kFiles = { 'index.html': 'text/html', 'springs.js': 'application/javascript', 'springs.wasm': 'application/wasm' };
   for (const [file, type] of Object.entries(kFiles)) {
@@ -932,6 +935,7 @@ test('the page, its script and its .wasm come compressed, at most 120 KB togethe
   const total = bytes.reduce((a, b) => a + b, 0);
   assert.ok(total > 0 && total <= 120 * 1024, `${bytes.join(' + ')} bytes`);
   await expectCleanClose(page);
+  await context.close();
 });
 
 // Every text the page shows with less than 4.5 : 1 against what is behind it (a translucent
@@ -983,7 +987,7 @@ test('one heading, readable text in every state, and no failed request', async (
   await page.click('#close');
   await waitForExit(page, kExitTimeout);
   assert.deepEqual(await contrastFaults(page), []);
-  assert.match(await page.$eval('link[rel="icon"]', (link) => link.href), /^data:image\/png;base64,/);
+  assert.match(await page.$eval('link[rel="icon"]', (link) => link.href), /\/site\/icon-32\.png$/);
   await page.close();
   const failed = server.requests.filter((r) => r.path.startsWith('/site/') && r.status >= 400);
   assert.deepEqual(failed, []);
