@@ -139,6 +139,7 @@ if [ "$sdl" = web ] || [ "$sdl" = all ]; then
   for engine in chromium firefox; do
     echo "== Browser tests in $engine"
     SPRINGS_WEB_SITE="${prefix}build-web/site" node --no-deprecation tests/web/browser_test.mjs "$engine"
+    SPRINGS_WEB_SITE="${prefix}build-web/site" node --no-deprecation tests/web/app_test.mjs "$engine"
   done
 fi
 
