@@ -44,7 +44,7 @@ Module.arrowPresses = [];
 {
   const addListener = window.addEventListener;
   window.addEventListener = function (type, listener, options) {
-    if (type !== 'unload') addListener.call(this, type, listener, options);
+    if (type !== 'unload') addListener.call(window, type, listener, options);
   };
 }
 
