@@ -280,7 +280,9 @@ test('leaving the page hands the program the quit request the Close button does'
   });
   assert.equal(await page.evaluate(() => Module.quitRequested), false);
   await page.goto(pageUrl(server.url, 'no-sprite', []));
-  assert.equal(await page.evaluate(() => sessionStorage.getItem('quitRequested')), 'true');
+  // Kept for the back button, the page left may be hidden only after the next one has started.
+  const said = await page.waitForFunction(() => sessionStorage.getItem('quitRequested'), { timeout: kFrameTimeout });
+  assert.equal(await said.jsonValue(), 'true');
   await page.close();
 });
 
@@ -921,11 +923,15 @@ for (const { name, viewport } of [
 test('the page, its script and its .wasm come compressed, at most 120 KB together', async () => {
   const context = await browser.browser.createBrowserContext();
   const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  const seen = server.requests.length;
   await page.goto(pageUrl(server.url, 'site', []));
   await waitForPicture(page, hasSprites);
   const kFiles = { 'index.html': 'text/html', 'springs.js': 'application/javascript', 'springs.wasm': 'application/wasm' };
   for (const [file, type] of Object.entries(kFiles)) {
-    const served = server.requests.findLast((r) => r.path === `/site/${file}`);
+    // The page's own request (the service worker's copies come after it, revalidated).
+    const served = server.requests.slice(seen).find((r) => r.path === `/site/${file}`);
     assert.deepEqual([served.status, served.encoding, served.type.split(';')[0]], [200, 'br', type], file);
   }
   const bytes = await page.evaluate((files) => {
