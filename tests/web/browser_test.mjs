@@ -275,14 +275,17 @@ for (const { name, args, width = 640, height = 480, report = kReport } of [
 test('leaving the page hands the program the quit request the Close button does', async () => {
   const page = await openProgram();
   await waitForPicture(page, hasSprites);
+  // Recorded where the next page can read it: a page that Firefox keeps for the back button
+  // writes its session storage into that page's own copy.
   await page.evaluate(() => {
-    addEventListener('pagehide', () => sessionStorage.setItem('quitRequested', Module.quitRequested));
+    addEventListener('pagehide', () => localStorage.setItem('quitRequested', Module.quitRequested));
   });
   assert.equal(await page.evaluate(() => Module.quitRequested), false);
   await page.goto(pageUrl(server.url, 'no-sprite', []));
   // Kept for the back button, the page left may be hidden only after the next one has started.
-  const said = await page.waitForFunction(() => sessionStorage.getItem('quitRequested'), { timeout: kFrameTimeout });
+  const said = await page.waitForFunction(() => localStorage.getItem('quitRequested'), { timeout: kFrameTimeout });
   assert.equal(await said.jsonValue(), 'true');
+  await page.evaluate(() => localStorage.removeItem('quitRequested'));
   await page.close();
 });
 
