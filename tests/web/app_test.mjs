@@ -145,8 +145,11 @@ if (engine === 'chromium') {
         // The note is there before the program's script, over the picture, at its final size.
         assert.ok(await page.$eval('#loading', (note) => !note.hidden && typeof Module === 'undefined'));
         const early = await page.$eval('#view', (view) => view.getBoundingClientRect().toJSON());
+        // Until the program has printed its start-up report and drawn a while.
         await firstFrame(page);
-        await page.waitForFunction(() => document.getElementById('loading').hidden);
+        await page.waitForFunction(() => document.getElementById('loading').hidden && Module.framesPushed > 30 &&
+                                         document.getElementById('output').textContent.includes('Sprite is'),
+                                   { timeout: kFrameTimeout });
         const late = await page.$eval('#view', (view) => view.getBoundingClientRect().toJSON());
         assert.deepEqual(early, late);
         const shift = await page.evaluate(() => window.layoutShift);
