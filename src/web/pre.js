@@ -40,7 +40,7 @@ Module.arrowPresses = [];
 
 // emscripten's SDL ends the program at the page's unload, as pagehide does here; a listener
 // for unload keeps the page out of the browser's back/forward cache, and browsers are
-// dropping the event. It is the only one the page would add.
+// dropping the event: an unload listener is left out, every other one added as asked.
 {
   const addListener = window.addEventListener;
   window.addEventListener = function (type, listener, options) {
