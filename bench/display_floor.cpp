@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SDL.h"
 #include "app.h"
+#include "platform_sdl.h"
 #include "render.h"
 
 namespace {
@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
         --argc;
     }
 
-    SDL_Surface *screen = StartUp(argc, argv);
+    SDL_Surface *screen = StartUp(ReadOptions(argc, argv));
     // The rectangles pushed are those of the program's first frames: DrawSprites, run once
     // before the clock starts, gives them for the lattice's start layout, clipped to the screen.
     rect_count = DrawSprites(screen);

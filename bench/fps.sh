@@ -13,19 +13,20 @@
 #              SPRINGS_FPS_CPU (a core to pin the programs to with taskset; default none),
 #              SPRINGS_BUILD_PREFIX (where the build folder goes, as for scripts/test.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 "$root/scripts/deps.sh" test
 
 source "$root/bench/fps_lib.sh"
-build="${SPRINGS_BUILD_PREFIX:-$root/}build-bench"
+build="${builds}build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=OFF -DSPRINGS_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target springs display_floor >/dev/null
+cmake --build "$build" -j "$jobs" --target springs display_floor >/dev/null
 
 rundir=$(mktemp -d)
 cp "$root/assets/icon.bmp" "$rundir/icon.bmp"
-xvfb=""
+xvfb_pid=""
 cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$rundir"
 }
 trap cleanup EXIT
@@ -73,8 +74,5 @@ printf '%-8s %12s %12s %8s %14s %8s\n' driver "program fps" "floor fps" ratio "+
 
 SDL_VIDEODRIVER=dummy compare dummy "$@"
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-DISPLAY=$display SDL_VIDEODRIVER=x11 compare x11 "$@"
+start_xvfb "$rundir/xvfb.log" -screen 0 1024x768x24 -nolisten tcp || exit 1
+DISPLAY=$xvfb_display SDL_VIDEODRIVER=x11 compare x11 "$@"

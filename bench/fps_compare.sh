@@ -10,7 +10,8 @@
 # Environment: as for bench/fps.sh (SPRINGS_FPS_ROUNDS, SPRINGS_FPS_SECONDS, SPRINGS_FPS_CPU,
 #              SPRINGS_BUILD_PREFIX).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 if [ $# -lt 1 ]; then
   echo "Usage: $0 REVISION [program arguments...]" >&2
   exit 2
@@ -21,9 +22,9 @@ shift
 source "$root/bench/fps_lib.sh"
 
 configure=(-DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=OFF -DSPRINGS_BENCHMARKS=ON)
-build="${SPRINGS_BUILD_PREFIX:-$root/}build-bench"
+build="${builds}build-bench"
 cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target springs >/dev/null
+cmake --build "$build" -j "$jobs" --target springs >/dev/null
 
 work=$(mktemp -d)
 rundir="$work/run"
@@ -37,7 +38,7 @@ cleanup() {
 trap cleanup EXIT
 git -C "$root" worktree add --detach "$work/source" "$revision" >/dev/null 2>&1
 cmake -S "$work/source" -B "$work/build" "${configure[@]}" >/dev/null
-cmake --build "$work/build" -j "$(nproc)" --target springs >/dev/null
+cmake --build "$work/build" -j "$jobs" --target springs >/dev/null
 
 echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds of $seconds s;" \
   "arguments: ${*:-(none)}${pin:+; run under: $pin}"

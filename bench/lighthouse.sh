@@ -5,8 +5,9 @@
 # Usage: bench/lighthouse.sh
 # Environment: SPRINGS_LIGHTHOUSE_ROUNDS (default 3), SPRINGS_BUILD_PREFIX (as for scripts/test.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 "$root/scripts/web_build.sh" >/dev/null
-export SPRINGS_WEB_BUILD="${SPRINGS_BUILD_PREFIX:-$root/}build-web"
+export SPRINGS_WEB_BUILD="${builds}build-web"
 echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); ${SPRINGS_LIGHTHOUSE_ROUNDS:-3} rounds"
 node --no-deprecation "$root/bench/lighthouse.mjs"

@@ -9,12 +9,13 @@
 #              benchmarks to with taskset; default none), SPRINGS_BUILD_PREFIX (as for
 #              scripts/test.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 "$root/scripts/deps.sh" test
 
-build="${SPRINGS_BUILD_PREFIX:-$root/}build-bench"
+build="${builds}build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=OFF -DSPRINGS_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target springs_bench >/dev/null
+cmake --build "$build" -j "$jobs" --target springs_bench >/dev/null
 
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT

@@ -8,9 +8,10 @@
 # Environment: SPRINGS_FPS_ROUNDS (default 5), SPRINGS_FPS_SECONDS (default 3),
 #              SPRINGS_BUILD_PREFIX (where the build folder goes, as for scripts/test.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 "$root/scripts/web_build.sh" >/dev/null
-export SPRINGS_WEB_BUILD="${SPRINGS_BUILD_PREFIX:-$root/}build-web"
+export SPRINGS_WEB_BUILD="${builds}build-web"
 
 echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg);" \
   "${SPRINGS_FPS_ROUNDS:-5} rounds of ${SPRINGS_FPS_SECONDS:-3} s; arguments: ${*:-(none)}"

@@ -7,9 +7,10 @@
 # Usage: bench/web_load.sh
 # Environment: SPRINGS_LOAD_ROUNDS (default 5), SPRINGS_BUILD_PREFIX (as for scripts/test.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 "$root/scripts/web_build.sh" >/dev/null
-export SPRINGS_WEB_BUILD="${SPRINGS_BUILD_PREFIX:-$root/}build-web"
+export SPRINGS_WEB_BUILD="${builds}build-web"
 
 echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); ${SPRINGS_LOAD_ROUNDS:-5} rounds"
 printf '%-8s %-8s %-10s %-6s %8s %8s %8s %6s\n' engine network served coding bytes "page ms" "frame ms" ratio

@@ -2,24 +2,43 @@
 # headers that scripts/arm64_root.sh unpacks into a folder: SPRINGS_ARM64_ROOT, given on the
 # command line or in the environment (as dpkg-buildpackage's build gets it, with this file in
 # CMAKE_TOOLCHAIN_FILE). The build's own tools (the shell, ImageMagick) are the machine's.
+#
+# The architecture's facts (the compiler's prefix, the libraries' folder, the loader, qemu's
+# program) are its line of scripts/arches.tsv: SPRINGS_CROSS_ARCH, Debian's name for it, arm64
+# unless given.
+if(NOT SPRINGS_CROSS_ARCH)
+  set(SPRINGS_CROSS_ARCH arm64)
+endif()
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../scripts/arches.tsv" cross_row
+     REGEX "^${SPRINGS_CROSS_ARCH}\t")
+if(NOT cross_row)
+  message(FATAL_ERROR "${SPRINGS_CROSS_ARCH} is not in scripts/arches.tsv")
+endif()
+string(REPLACE "\t" ";" cross_facts "${cross_row}")
+list(GET cross_facts 1 cross_prefix)
+list(GET cross_facts 2 cross_multiarch)
+list(GET cross_facts 3 cross_processor)
+list(GET cross_facts 4 cross_loader)
+list(GET cross_facts 5 cross_qemu)
+
 set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_SYSTEM_PROCESSOR ${cross_processor})
 if(NOT CMAKE_C_COMPILER)
-  set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+  set(CMAKE_C_COMPILER ${cross_prefix}-gcc)
 endif()
 if(NOT CMAKE_CXX_COMPILER)
-  set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+  set(CMAKE_CXX_COMPILER ${cross_prefix}-g++)
 endif()
 
 if(NOT SPRINGS_ARM64_ROOT)
   set(SPRINGS_ARM64_ROOT "$ENV{SPRINGS_ARM64_ROOT}")
 endif()
-if(NOT IS_DIRECTORY "${SPRINGS_ARM64_ROOT}/usr/lib/aarch64-linux-gnu")
+if(NOT IS_DIRECTORY "${SPRINGS_ARM64_ROOT}/usr/lib/${cross_multiarch}")
   message(FATAL_ERROR "SPRINGS_ARM64_ROOT must name a folder made by scripts/arm64_root.sh")
 endif()
 # Kept in the cache, where the checks CMake compiles in projects of their own read it too.
 set(SPRINGS_ARM64_ROOT "${SPRINGS_ARM64_ROOT}" CACHE PATH "arm64 libraries and headers")
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SPRINGS_ARM64_ROOT)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SPRINGS_ARM64_ROOT SPRINGS_CROSS_ARCH)
 
 set(CMAKE_FIND_ROOT_PATH "${SPRINGS_ARM64_ROOT}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
@@ -30,9 +49,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The libraries the program links to need others in turn (SDL needs ALSA, PulseAudio, X11...):
 # the linker finds those in the folder too.
 set(arm64_libs
-  "${SPRINGS_ARM64_ROOT}/lib/aarch64-linux-gnu"
-  "${SPRINGS_ARM64_ROOT}/usr/lib/aarch64-linux-gnu"
-  "${SPRINGS_ARM64_ROOT}/usr/lib/aarch64-linux-gnu/pulseaudio")
+  "${SPRINGS_ARM64_ROOT}/lib/${cross_multiarch}"
+  "${SPRINGS_ARM64_ROOT}/usr/lib/${cross_multiarch}"
+  "${SPRINGS_ARM64_ROOT}/usr/lib/${cross_multiarch}/pulseaudio")
 foreach(libs ${arm64_libs})
   foreach(kind EXE SHARED MODULE)
     string(APPEND CMAKE_${kind}_LINKER_FLAGS_INIT " -Wl,-rpath-link,${libs}")
@@ -48,7 +67,7 @@ endforeach()
 option(SPRINGS_ARM64_EMULATE "Run the build's programs under qemu-user, from this folder" OFF)
 if(SPRINGS_ARM64_EMULATE)
   string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT
-    " -Wl,--dynamic-linker=${SPRINGS_ARM64_ROOT}/lib/ld-linux-aarch64.so.1")
+    " -Wl,--dynamic-linker=${SPRINGS_ARM64_ROOT}/${cross_loader}")
   list(JOIN arm64_libs ":" library_path)
-  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -E "LD_LIBRARY_PATH=${library_path}")
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${cross_qemu} -E "LD_LIBRARY_PATH=${library_path}")
 endif()

@@ -1,11 +1,11 @@
 // Fuzz target: arbitrary argument lists through ReadOptions. The input is split at zero bytes
 // into the arguments after the program name; each argument and the argv array get heap blocks
-// of exactly their size, so a read past either shows. ReadOptions either returns a request or
+// of exactly their size, so a read past either shows. ReadOptions either returns the options or
 // prints the usage line and exits with status 1; the exit is caught by linking this target with
 // exit wrapped (-Wl,--wrap=exit): while a call is under test, the wrapper jumps back here
 // instead of ending the process, so that coverage and the process survive every input.
 //
-// A request ReadOptions returns then goes on as OpenScreen takes it, under the dummy video
+// The request it returns then goes on as OpenScreen takes it, under the dummy video
 // driver: RefuseVideoMode, and a mode it accepts is set, when it is small enough to set at
 // every input. SDL may still refuse it; a screen SDL gives must have a row pitch that holds its
 // width, and a buffer, where it is a heap block of its own, that holds every row.
@@ -30,7 +30,6 @@ jmp_buf exit_jump;
 int exit_status = 0;
 
 constexpr const char *kProgram = "springs";
-const std::string kUsage = std::string("Usage: ") + kProgram + " " + kUsageOptions + "\n";
 constexpr Uint32 kKnownFlags = SDL_ANYFORMAT | SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN;
 // The largest screen set, counted at 4 bytes per pixel: the dummy driver clears it at once.
 constexpr int64_t kMaxScreenBytes = 8 << 20;
@@ -41,16 +40,19 @@ constexpr int64_t kMaxScreenBytes = 8 << 20;
     abort();
 }
 
+// Whether a is the name of an option that takes a value, or of one that does not.
+bool IsOption(const char *a, bool takes_value)
+{
+    for (int k = 0; k < kOptionCount; ++k)
+        if (kOptions[k].takes_value == takes_value && strcmp(kOptions[k].name, a) == 0)
+            return true;
+    return false;
+}
+
 // An argument that is accepted wherever it stands, unless it is the value of an option.
 bool AcceptedAlone(const char *a)
 {
-    return strcmp(a, "-fast") == 0 || strcmp(a, "-hw") == 0 || strcmp(a, "-flip") == 0 ||
-           strcmp(a, "-fullscreen") == 0 || (a[0] >= '0' && a[0] <= '9');
-}
-
-bool TakesValue(const char *a)
-{
-    return strcmp(a, "-width") == 0 || strcmp(a, "-height") == 0 || strcmp(a, "-bpp") == 0;
+    return IsOption(a, false) || (a[0] >= '0' && a[0] <= '9');
 }
 
 // The request as OpenScreen takes it on the dummy driver, which keeps only whole bytes.
@@ -121,9 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         argv[i] = strdup(pieces[i - 1].c_str());
     argv[argc] = nullptr;
 
-    VideoRequest request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
-    numsprites = kNodeCount;
-
     char *buffer = nullptr;
     size_t length = 0;
     FILE *capture = open_memstream(&buffer, &length);
@@ -132,9 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FILE *saved = stderr;
     stderr = capture;
     bool exited = false;
+    Options options;
     if (setjmp(exit_jump) == 0) {
         exit_caught = true;
-        ReadOptions(argc, argv, &request);
+        options = ReadOptions(argc, argv);
         exit_caught = false;
     } else {
         exited = true;
@@ -149,12 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         all_accepted_alone = all_accepted_alone && AcceptedAlone(argv[i]);
     // The last argument is read first and alone; unknown there, it is refused.
     const bool last_refused = argc > 1 && !AcceptedAlone(argv[argc - 1]) &&
-                              !(argc > 2 && TakesValue(argv[argc - 2]));
+                              !(argc > 2 && IsOption(argv[argc - 2], true));
 
     if (exited) {
         if (exit_status != 1)
             Fail("exit status", std::to_string(exit_status));
-        if (message != kUsage)
+        if (message != std::string("Usage: ") + kProgram + " " + UsageOptions() + "\n")
             Fail("usage line", message);
         if (all_accepted_alone)
             Fail("refused an argument list of known arguments", "");
@@ -163,11 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Fail("accepted and printed", message);
         if (last_refused)
             Fail("accepted an unknown last argument", argv[argc - 1]);
-        if (numsprites < 0 || numsprites > kNodeCount)
-            Fail("body count outside the table", std::to_string(numsprites));
-        if (request.flags & ~kKnownFlags)
-            Fail("unknown flags", std::to_string(request.flags));
-        SetMode(request);
+        if (options.numsprites < 0 || options.numsprites > kNodeCount)
+            Fail("body count outside the table", std::to_string(options.numsprites));
+        if (options.request.flags & ~kKnownFlags)
+            Fail("unknown flags", std::to_string(options.request.flags));
+        SetMode(options.request);
     }
 
     for (int i = 0; i < argc; ++i)

@@ -9,25 +9,21 @@
 # cannot be installed beside the machine's libsdl1.2-dev, and installing it would remove that
 # one. They are fetched with an apt of their own (its package lists and its record of what is
 # installed in DIR/apt, the machine's sources) and unpacked into DIR, which then holds
-# usr/include, usr/lib/aarch64-linux-gnu and the C library that runs the programs under qemu.
-# DIR/control holds the unpacked libraries' symbols and shlibs files, for dpkg-shlibdeps.
-# Nothing outside DIR changes but the installed tools.
+# usr/include, usr/lib/aarch64-linux-gnu (its multiarch folder, in scripts/arches.tsv) and the
+# C library that runs the programs under qemu. DIR/control holds the unpacked libraries'
+# symbols and shlibs files, for dpkg-shlibdeps. Nothing outside DIR changes but the installed
+# tools.
 set -euo pipefail
-dir=${1:?usage: scripts/arm64_root.sh DIR}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/arches.sh
+. "$root/scripts/arches.sh"
+[ $# -eq 1 ] || usage_error "Usage: scripts/arm64_root.sh DIR"
+dir=$1
+arch=arm64
+arch_facts "$arch"
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-tools=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user)
-missing=()
-for p in "${tools[@]}"; do
-  [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
-  $sudo apt-get -o DPkg::Lock::Timeout=600 update >&2
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y \
-    --no-install-recommends "${missing[@]}" >&2
-fi
+apt_install "g++-$cross_prefix" "binutils-$cross_prefix" qemu-user
 
 # What was unpacked is kept: the list of packages is the same from run to run.
 [ -e "$dir/unpacked" ] && exit 0
@@ -43,25 +39,21 @@ rm -rf "$dir"
 mkdir -p "$dir/apt/lists/partial" "$dir/apt/cache/archives/partial" "$dir/debs"
 dir=$(cd "$dir" && pwd)
 : >"$dir/apt/status"
-apt_arm64() {
-  local sandbox=()
-  # As root, apt would hand the download to its own user, who may not reach DIR.
-  [ -z "$sudo" ] && sandbox=(-o APT::Sandbox::User=root)
-  apt-get -q "${sandbox[@]}" -o APT::Architecture=arm64 -o APT::Architectures::=arm64 \
-    -o Dir::State::Lists="$dir/apt/lists" -o Dir::State::status="$dir/apt/status" \
-    -o Dir::Cache="$dir/apt/cache" "$@"
-}
-apt_arm64 update >&2
-fetch=$(apt_arm64 -s install --no-install-recommends "${runtime[@]}" |
+# apt's options for the arm64 packages: the architecture, and a state of their own.
+arch_apt=(-o "APT::Architecture=$arch" -o "APT::Architectures::=$arch"
+  -o Dir::State::Lists="$dir/apt/lists" -o Dir::State::status="$dir/apt/status"
+  -o Dir::Cache="$dir/apt/cache")
+apt-get -q "${apt_user[@]}" "${arch_apt[@]}" update >&2
+fetch=$(apt-get -q "${apt_user[@]}" "${arch_apt[@]}" -s install --no-install-recommends "${runtime[@]}" |
   awk '$1 == "Inst" { print $2 }')
 # shellcheck disable=SC2086
-(cd "$dir/debs" && apt_arm64 download $fetch "${development[@]}" >&2)
+download_debs "$dir" "${arch_apt[@]}" -- $fetch "${development[@]}" >&2
+unpack_debs "$dir"
 
 # The library packages' symbols and shlibs files, which dpkg-shlibdeps would read from the
 # packages' installed control files, gathered in DIR/control for a cross-built package's build.
 mkdir -p "$dir/control"
 for deb in "$dir"/debs/*.deb; do
-  dpkg-deb -x "$deb" "$dir"
   for file in symbols shlibs; do
     (dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - "./$file" 2>/dev/null || true) \
       >>"$dir/control/$file"
@@ -69,10 +61,7 @@ for deb in "$dir"/debs/*.deb; do
 done
 # Where every package keeps its files under usr/ (merged /usr), lib is usr/lib, as on the Pi.
 [ -e "$dir/lib" ] || ln -s usr/lib "$dir/lib"
-for lib in lib/ld-linux-aarch64.so.1 usr/lib/aarch64-linux-gnu/libSDL.so; do
-  [ -e "$dir/$lib" ] || {
-    echo "$dir/$lib is missing after unpacking" >&2
-    exit 1
-  }
+for lib in "$cross_loader" "usr/lib/$cross_multiarch/libSDL.so"; do
+  [ -e "$dir/$lib" ] || die "$dir/$lib is missing after unpacking"
 done
 ls "$dir/debs" >"$dir/unpacked"

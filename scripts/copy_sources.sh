@@ -5,8 +5,10 @@
 #
 # Usage: scripts/copy_sources.sh DEST
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-dest=${1:?usage: scripts/copy_sources.sh DEST}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -eq 1 ] || usage_error "Usage: scripts/copy_sources.sh DEST"
+dest=$1
 mkdir -p "$dest"
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   (cd "$root" && git ls-files -z --cached --others --exclude-standard |

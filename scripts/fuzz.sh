@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each from its committed seed corpus for a
 # bounded time, all at once; fails on any finding. SPRINGS_FUZZ_SECONDS sets the time per target
-# (default 60). New inputs the fuzzers find stay in the build folder, never in fuzz/corpus/.
+# (default 60). New inputs the fuzzers find stay in the build folder (build-tests/fuzz/), never
+# in fuzz/corpus/.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/deps.sh test
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+cd "$root"
+scripts/deps.sh fuzz
 
-prefix=${SPRINGS_BUILD_PREFIX:-}
-dir="${prefix}build-fuzz"
+dir="$test_builds/fuzz"
 seconds=${SPRINGS_FUZZ_SECONDS:-60}
 targets=(fuzz_sprite fuzz_options fuzz_frame)
 
 cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSPRINGS_FUZZ=ON -DSPRINGS_TESTS=OFF -DSPRINGS_BENCHMARKS=OFF >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 
 # A request SDL cannot have returns null, as the C library's allocator would, rather than
 # stopping the run: SDL checks for it.

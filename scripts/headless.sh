@@ -11,6 +11,9 @@
 # how long the program runs before the screenshot (default 4). scripts/run.sh uses this when
 # there is no display; the capture test runs it on the test builds.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -ge 3 ] || usage_error "Usage: scripts/headless.sh PROGRAM XWIN FOLDER [program arguments...]"
 program=$1
 xwin=$2
 rundir=$3
@@ -35,25 +38,18 @@ sleep_until() {  # MILLISECONDS, on the clock of the function above
   return 0
 }
 
-# -displayfd: the server takes the first free display and writes its number once it is ready.
-rm -f "$rundir/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$rundir/display" >/dev/null 2>&1 &
-xvfb=$!
+xvfb_pid=""
 springs=""
 recorder=""
+# shellcheck disable=SC2317  # run by the trap
 cleanup() {
-  [ -n "$recorder" ] && kill "$recorder" 2>/dev/null || true
-  [ -n "$springs" ] && kill "$springs" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  [ -z "$recorder" ] || kill "$recorder" 2>/dev/null || true
+  [ -z "$springs" ] || kill "$springs" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 100); do grep -q . "$rundir/display" 2>/dev/null && break; sleep 0.1; done
-if ! grep -q . "$rundir/display" 2>/dev/null; then
-  echo "The virtual X server did not start" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$rundir/display")" SDL_VIDEODRIVER=x11
-rm -f "$rundir/display"
+start_xvfb "$rundir/xvfb.log" -screen 0 1024x768x24 -nolisten tcp || exit 1
+export DISPLAY=$xvfb_display SDL_VIDEODRIVER=x11
 
 # Records the window's area of the screen while pressing the keys of the schedule; leaves
 # the GIF in $capture, or says why not on standard error.

@@ -5,7 +5,7 @@
 # The package, springs_VERSION_ARCH.deb, lands in a folder of its own, with the source package,
 # .changes and .buildinfo; its path is printed on standard output, all else on standard error.
 # The user's DEB_BUILD_OPTIONS are honoured; without a parallel= of theirs, the build uses
-# every processor.
+# every processor (SPRINGS_JOBS).
 #
 # Usage: scripts/package.sh [FOLDER]   (default: build-deb/, under SPRINGS_BUILD_PREFIX)
 set -euo pipefail
@@ -24,8 +24,10 @@ if [ "${1:-}" = -a ]; then
     ;;
   esac
 fi
-root="$(cd "$(dirname "$0")/.." && pwd)"
-out=${1:-${SPRINGS_BUILD_PREFIX:-$root/}build-deb}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -le 1 ] || usage_error "Usage: scripts/package.sh [FOLDER] | -a arm64|win64 [FOLDER]"
+out=${1:-${builds}build-deb}
 exec 3>&1 1>&2
 
 # shellcheck source=scripts/package_lib.sh

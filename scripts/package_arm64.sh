@@ -8,18 +8,24 @@
 # Usage: scripts/package_arm64.sh [FOLDER]   (default: build-deb-arm64/, under SPRINGS_BUILD_PREFIX)
 #
 # None of the machine's packages is removed or replaced: the arm64 libraries and headers are
-# unpacked into a folder (scripts/arm64_root.sh), where CMake finds them through
-# cmake/arm64-toolchain.cmake, rather than installed.
+# unpacked into a folder (scripts/arm64_root.sh, into build-tests/arm64-root/, which the arm64
+# tests use too), where CMake finds them through cmake/arm64-toolchain.cmake, rather than
+# installed.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-out=${1:-${SPRINGS_BUILD_PREFIX:-$root/}build-deb-arm64}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -le 1 ] || usage_error "Usage: scripts/package_arm64.sh [FOLDER]"
+out=${1:-${builds}build-deb-arm64}
 exec 3>&1 1>&2
 
 # shellcheck source=scripts/package_lib.sh
 . "$root/scripts/package_lib.sh"
+# shellcheck source=scripts/arches.sh
+. "$root/scripts/arches.sh"
+arch_facts arm64
 # The build's tools, as for the machine's own package (Build-Depends, for this machine).
 install_build_tools
-arm64_root="${SPRINGS_BUILD_PREFIX:-$root/}build-arm64-root"
+arm64_root="$test_builds/arm64-root"
 "$root/scripts/arm64_root.sh" "$arm64_root"
 arm64_root=$(cd "$arm64_root" && pwd)
 stage_sources "$out"
@@ -38,7 +44,7 @@ ln -s "$arm64_root/lib" "$arm64_root/usr" "$libs/"
 options=$(build_options nocheck)
 echo "== dpkg-buildpackage -a arm64 (DEB_BUILD_OPTIONS=$options)"
 (cd "$stage/springs-$version" &&
-  CC=aarch64-linux-gnu-gcc CXX=aarch64-linux-gnu-g++ \
+  CC="$cross_prefix-gcc" CXX="$cross_prefix-g++" \
     CMAKE_TOOLCHAIN_FILE="$stage/springs-$version/cmake/arm64-toolchain.cmake" \
     SPRINGS_ARM64_ROOT="$arm64_root" DEB_BUILD_OPTIONS=$options \
     dpkg-buildpackage -us -uc -b -a arm64 -d)

@@ -1,13 +1,7 @@
 # shellcheck shell=bash
 # The steps the package builds share (scripts/package.sh for the machine's own architecture,
-# scripts/package_arm64.sh for arm64). Sourced after root, the source tree, is set.
-: "${root:?the source tree, set before scripts/package_lib.sh is sourced}"
-
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-apt_get() {
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 "$@"
-}
+# scripts/package_arm64.sh for arm64). Sourced after scripts/lib.sh.
+: "${root:?scripts/lib.sh is sourced before scripts/package_lib.sh}"
 
 # The build's own tools and dependencies: debian/control's Build-Depends for this machine
 # (with build-essential), and lintian.
@@ -34,13 +28,13 @@ stage_sources() {  # OUT
 }
 
 # DEB_BUILD_OPTIONS for the build: OPTION... first, then the user's own, which win; parallel=
-# with every processor only when the user has none.
+# with the jobs of scripts/lib.sh (every processor by default) only when the user has none.
 # shellcheck disable=SC2120  # its options are the caller's own, none by default
 build_options() {  # OPTION...
   local words=("$@") user=()
   read -r -a user <<<"${DEB_BUILD_OPTIONS:-}"
   words+=("${user[@]}")
-  [[ " ${words[*]} " =~ [[:space:]]parallel= ]] || words+=("parallel=$(nproc)")
+  [[ " ${words[*]} " =~ [[:space:]]parallel= ]] || words+=("parallel=$jobs")
   echo "${words[*]}"
 }
 

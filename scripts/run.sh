@@ -6,11 +6,12 @@
 #
 # Usage: scripts/run.sh [-width N] [-height N] [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 "$root/scripts/deps.sh" run
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DSPRINGS_TESTS=OFF -DSPRINGS_BENCHMARKS=OFF >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target springs
+cmake --build "$root/build" -j "$jobs" --target springs
 rundir="$root/build/run"
 mkdir -p "$rundir"
 cp "$root/assets/icon.bmp" "$rundir/icon.bmp"

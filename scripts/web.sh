@@ -7,11 +7,12 @@
 # Usage: scripts/web.sh [-width N] [-height N] [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]
 # Environment: SPRINGS_WEB_PORT (default 8000), SPRINGS_BUILD_PREFIX (as for scripts/test.sh).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 "$root/scripts/web_build.sh"
 
 port=${SPRINGS_WEB_PORT:-8000}
-site="${SPRINGS_BUILD_PREFIX:-$root/}build-web/site"
+site="${builds}build-web/site"
 fragment=$(node -e 'const q = new URLSearchParams(process.argv.slice(1).map((a) => ["arg", a])).toString();
                     process.stdout.write(q ? "#" + q : "")' -- "$@")
 echo "Serving $site"

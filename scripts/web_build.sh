@@ -8,16 +8,17 @@
 #
 # Usage: scripts/web_build.sh [Release|Debug]   (default Release)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 "$root/scripts/deps.sh" web
 
 # emcc runs node for its JavaScript passes, which need acorn from Debian's node modules; a node
 # of another origin does not look there by itself.
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
-build="${SPRINGS_BUILD_PREFIX:-$root/}build-web"
+build="${builds}build-web"
 emcmake cmake -S "$root" -B "$build" "-DCMAKE_BUILD_TYPE=${1:-Release}" -DSPRINGS_TESTS=ON \
   -DSPRINGS_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
 site="$build/site"
 node "$root/src/web/compress.mjs" "$site/index.html" "$site/springs.js" "$site/springs.wasm" "$site/icon.bmp" \
   "$site/sw.js" "$site/manifest.webmanifest"

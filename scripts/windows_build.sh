@@ -12,9 +12,10 @@
 #
 # Usage: scripts/windows_build.sh [Release|Debug]   (default Release)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 "$root/scripts/deps.sh" windows
-build="${SPRINGS_BUILD_PREFIX:-$root/}build-win64"
+build="${builds}build-win64"
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 sdl="$build/sdl"
@@ -53,7 +54,7 @@ Dir::Cache "$sdl/apt/cache";
 Dir::Cache::pkgcache "";
 Dir::Cache::srcpkgcache "";
 EOF
-  [ "$(id -u)" -eq 0 ] && echo 'APT::Sandbox::User "root";' >>"$sdl/apt/apt.conf"
+  [ -z "$sudo" ] && echo 'APT::Sandbox::User "root";' >>"$sdl/apt/apt.conf"
   echo "== SDL 1.2 from Debian's source package, for $host"
   APT_CONFIG="$sdl/apt/apt.conf" apt-get -q update >"$sdl/apt/update.log" 2>&1 ||
     { cat "$sdl/apt/update.log" >&2; exit 1; }
@@ -66,7 +67,7 @@ EOF
   echo "${options[*]}" >"$sdl/options"
   (cd "$sdl/build" &&
     "$src/configure" "${options[@]}" CC=$host-gcc-posix --prefix="$sdl/prefix" >configure.log 2>&1 &&
-    make -j "$(nproc)" >make.log 2>&1 && make install >install.log 2>&1) || {
+    make -j "$jobs" >make.log 2>&1 && make install >install.log 2>&1) || {
     echo "SDL's build failed: see $sdl/build/*.log" >&2
     exit 1
   }
@@ -77,4 +78,4 @@ EOF
 cmake -S "$root" -B "$build" "-DCMAKE_TOOLCHAIN_FILE=$root/src/windows/toolchain.cmake" \
   "-DSPRINGS_SDL_PREFIX=$sdl/prefix" "-DCMAKE_BUILD_TYPE=${1:-Release}" -DSPRINGS_TESTS=ON \
   -DSPRINGS_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"

@@ -7,10 +7,11 @@
 #
 # Usage: scripts/windows_package.sh [FOLDER]   (default: build-win64/, under SPRINGS_BUILD_PREFIX)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
 exec 3>&1 1>&2
 "$root/scripts/windows_build.sh" Release
-build="${SPRINGS_BUILD_PREFIX:-$root/}build-win64"
+build="${builds}build-win64"
 build=$(cd "$build" && pwd)
 out=${1:-$build}
 mkdir -p "$out"

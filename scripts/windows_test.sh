@@ -6,34 +6,29 @@
 # build-win64/wineprefix/, made anew each time, and shows its windows in a private virtual X
 # server. Installs what is missing first (scripts/deps.sh windows-test).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -eq 0 ] || usage_error "Usage: scripts/windows_test.sh"
 "$root/scripts/deps.sh" windows-test
 "$root/scripts/windows_build.sh" Release
-build="${SPRINGS_BUILD_PREFIX:-$root/}build-win64"
+build="${builds}build-win64"
 build=$(cd "$build" && pwd)
 
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs .NET or HTML, and wine would offer to download them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-xvfb=""
+xvfb_pid=""
 cleanup() {
   wineserver -k 2>/dev/null || true
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 
-# A virtual X server on a display number no other server holds; it writes the number it took.
-# Its root window is black (-br), not the usual stipple of white dots.
-rm -f "$build/xvfb-display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp 3>"$build/xvfb-display" 2>/dev/null &
-xvfb=$!
-for ((i = 0; i < 100; i++)); do
-  [ -s "$build/xvfb-display" ] && break
-  sleep 0.1
-done
-[ -s "$build/xvfb-display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$build/xvfb-display")"
+# A private virtual X server, whose root window is black (-br), not the usual stipple of white
+# dots.
+start_xvfb "$build/xvfb.log" -screen 0 1280x1024x24 -br -nolisten tcp || exit 1
+export DISPLAY=$xvfb_display
 
 rm -rf "$WINEPREFIX"
 wineboot --init >/dev/null 2>&1
@@ -41,23 +36,18 @@ wineboot --init >/dev/null 2>&1
 # window's closing would wait 2 s for a manager to withdraw it.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 
-(cd "$build" && ctest --output-on-failure --no-tests=error -j "$(nproc)")
-wine "$build/sim_test.exe" --gtest_filter=StepSprings.EveryVectorUnitHasItsForm | tr -d '\r' |
-  grep '^vector forms'
+run_ctest "$build"
+show_step_forms wine "$build/sim_test.exe"
 
 # The lattice's exactness under other optimisation flags, as on Linux: the SSE2 and AVX forms
 # must still agree with the scalar form to the bit (only the lattice's tests are built).
-for flags in "-O0" "-O3 -march=native"; do
-  dir="$build-flags-$(echo "$flags" | tr -c 'a-zA-Z0-9\n' '_')"
-  echo "== Windows exactness with CXXFLAGS=$flags"
-  cmake -S "$root" -B "$dir" "-DCMAKE_TOOLCHAIN_FILE=$root/src/windows/toolchain.cmake" \
-    "-DSPRINGS_SDL_PREFIX=$build/sdl/prefix" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$flags" \
-    -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF >/dev/null
-  cmake --build "$dir" -j "$(nproc)" --target sim_test
-  (cd "$dir" && ctest --output-on-failure --no-tests=error -L exact)
-  wine "$dir/sim_test.exe" --gtest_filter=StepSprings.EveryVectorUnitHasItsForm | tr -d '\r' |
-    grep '^vector forms'
-done
+exact_title="Windows exactness"
+exact_configure=("-DCMAKE_TOOLCHAIN_FILE=$root/src/windows/toolchain.cmake"
+  "-DSPRINGS_SDL_PREFIX=$build/sdl/prefix" -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF)
+exact_runner=(wine)
+exact_program=sim_test.exe
+exact_target=sim_test
+exactness "$test_builds/win64-exact" "-O0" "-O3 -march=native"
 
 echo "== The zip for Windows"
 "$root/tests/windows/zip_test.sh" "$("$root/scripts/windows_package.sh")"

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,22 +32,14 @@ public:
 };
 testing::Environment *const dummy_video = testing::AddGlobalTestEnvironment(new DummyVideo);
 
-struct Parsed {
-    VideoRequest request;
-    int numsprites;
-};
-
-Parsed Parse(std::vector<std::string> args)
+Options Parse(std::vector<std::string> args)
 {
     args.insert(args.begin(), "springs");
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    VideoRequest request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
-    numsprites = kNodeCount;
-    ReadOptions(static_cast<int>(args.size()), argv.data(), &request);
-    return {request, numsprites};
+    return ReadOptions(static_cast<int>(args.size()), argv.data());
 }
 
 std::string Joined(const std::vector<std::string> &args)
@@ -96,7 +89,7 @@ TEST(ReadOptions, ArgumentsAndTheRequestTheyGive)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(Joined(c.args));
-        const Parsed p = Parse(c.args);
+        const Options p = Parse(c.args);
         EXPECT_EQ(p.request.width, c.width);
         EXPECT_EQ(p.request.height, c.height);
         EXPECT_EQ(p.request.bpp, c.bpp);
@@ -111,9 +104,11 @@ TEST(ReadOptions, UnknownArgumentsEndWithTheUsageLine)
         {"-nope"}, {"-width"}, {"-5"}, {"-HW"}, {"-fast2"}, {""}, {"25", "x"}, {"x", "-hw"},
         {"-bpp"},  {"--hw"},
     };
-    // The line as a pattern, its regular expressions' special characters escaped.
+    // The line as a pattern, its regular expressions' special characters escaped. It leaves
+    // out -width and -height.
     std::string line;
-    for (const char c : std::string("Usage: springs ") + kUsageOptions) {
+    for (const char c :
+         std::string("Usage: springs [-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]")) {
         if (std::strchr("[](){}.*+?^$|\\", c))
             line += '\\';
         line += c;
@@ -124,18 +119,57 @@ TEST(ReadOptions, UnknownArgumentsEndWithTheUsageLine)
     }
 }
 
-// The manual page quotes the usage line as the program prints it, with roff's \- for each -.
-TEST(ReadOptions, TheManualPageQuotesTheUsageLine)
+// Each row of the option table as the scan takes it: one that takes a value takes the argument
+// after it and is refused with none, one that takes none stands alone. The names are distinct,
+// and none begins with a digit, which would make it a body count too.
+TEST(ReadOptions, EachOptionOfTheTable)
+{
+    std::set<std::string> names;
+    for (int k = 0; k < kOptionCount; ++k) {
+        const OptionRow &row = kOptions[k];
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(names.insert(row.name).second);
+        EXPECT_EQ(row.name[0], '-');
+        if (row.takes_value) {
+            EXPECT_EQ(Parse({row.name, "7", "12"}).numsprites, 12);
+            EXPECT_EQ(Parse({"12", row.name, "-nope"}).numsprites, 12);
+            EXPECT_EXIT(Parse({"12", row.name}), testing::ExitedWithCode(1), "^Usage: ");
+        } else {
+            EXPECT_EQ(Parse({"12", row.name, "7"}).numsprites, 12);
+        }
+    }
+}
+
+// The manual page quotes the usage line as the program prints it, with roff's \- for each -,
+// and gives an entry under OPTIONS to each option the program knows, and to no other.
+TEST(ReadOptions, TheManualPageQuotesTheUsageLineAndDescribesEachOption)
 {
     std::ifstream page(SPRINGS_MANUAL_PAGE);
     ASSERT_TRUE(page) << SPRINGS_MANUAL_PAGE;
-    std::string quoted;
-    for (std::string text; std::getline(page, text);)
+    std::string quoted, section;
+    std::set<std::string> described;
+    bool entry_name = false;
+    for (std::string text; std::getline(page, text);) {
+        if (text.rfind(".SH ", 0) == 0)
+            section = text.substr(4);
         if (text.rfind("Usage: ", 0) == 0)
             quoted = text;
+        // An entry's first line, after .TP, names its options: .B \-hw, .BI \-width " N\fR, "...
+        if (section == "OPTIONS" && entry_name && text.rfind(".B", 0) == 0)
+            for (size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;) {
+                const size_t end = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz", at + 2);
+                described.insert("-" + text.substr(at + 2, end - (at + 2)));
+                at = end;
+            }
+        entry_name = text == ".TP";
+    }
     for (size_t at; (at = quoted.find("\\-")) != std::string::npos;)
         quoted.erase(at, 1);
-    EXPECT_EQ(quoted, std::string("Usage: springs ") + kUsageOptions);
+    EXPECT_EQ(quoted, std::string("Usage: springs ") + UsageOptions());
+    std::set<std::string> known;
+    for (int k = 0; k < kOptionCount; ++k)
+        known.insert(kOptions[k].name);
+    EXPECT_EQ(described, known);
 }
 
 // "-fast" sees only the options to its right, and those to its left change what it chose.

@@ -483,18 +483,15 @@ TEST(StepSprings, EveryVectorUnitHasItsForm)
     std::printf("vector forms held to the scalar form:%s\n",
                 names.empty() ? " none" : names.c_str());
     EXPECT_STREQ(ScalarForm().name, "scalar");
-#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
-    EXPECT_TRUE(HasForm("sse2"));
-    if (__builtin_cpu_supports("avx")) {
-        EXPECT_TRUE(HasForm("avx"));
-    }
-#endif
-#if defined(__wasm_simd128__)
-    EXPECT_TRUE(HasForm("simd128"));
-#endif
-#if defined(__aarch64__)
-    EXPECT_TRUE(HasForm("neon"));
-#endif
+    // A form of the target's own instruction set is always there; one of its own file is there
+    // wherever the processor has its feature (wide_double.h's list).
+#define EXPECT_OWN_FILE_FORM(name, type, has, family, feature, entry, flags) \
+    SPRINGS_IF(family, if (__builtin_cpu_supports(feature)) { EXPECT_TRUE(HasForm(#name)); })
+#define EXPECT_BASELINE_FORM(name, type, has) SPRINGS_IF(has, EXPECT_TRUE(HasForm(#name));)
+    SPRINGS_OWN_FILE_FORMS(EXPECT_OWN_FILE_FORM)
+    SPRINGS_BASELINE_FORMS(EXPECT_BASELINE_FORM)
+#undef EXPECT_OWN_FILE_FORM
+#undef EXPECT_BASELINE_FORM
 }
 
 // The wide type's Min and Max are a < b ? a : b and a > b ? a : b in every lane: b where either
@@ -508,7 +505,7 @@ void ExpectMinAndMaxAsDefined(const char *name)
     const double cases[][2] = {{1, 2}, {2, 1}, {-0.0, 0.0}, {0.0, -0.0}, {nan, 1}, {1, nan},
                                {-nan, nan}, {-inf, inf}};
     for (const auto &c : cases) {
-        alignas(32) double a[W::kLanes], b[W::kLanes], min[W::kLanes], max[W::kLanes];
+        alignas(W) double a[W::kLanes], b[W::kLanes], min[W::kLanes], max[W::kLanes];
         for (int lane = 0; lane < W::kLanes; ++lane) {
             a[lane] = c[0];
             b[lane] = c[1];
@@ -528,18 +525,12 @@ void ExpectMinAndMaxAsDefined(const char *name)
 
 TEST(WideDouble, MinAndMaxAreAComparisonAndASelect)
 {
-#if defined(SPRINGS_WIDE_SSE2)
-    ExpectMinAndMaxAsDefined<Sse2Doubles>("SSE2");
-#endif
-#if defined(SPRINGS_WIDE_AVX)
-    ExpectMinAndMaxAsDefined<AvxDoubles>("AVX");
-#endif
-#if defined(SPRINGS_WIDE_SIMD128)
-    ExpectMinAndMaxAsDefined<Simd128Doubles>("SIMD128");
-#endif
-#if defined(SPRINGS_WIDE_NEON)
-    ExpectMinAndMaxAsDefined<NeonDoubles>("NEON");
-#endif
+    // Every wide type this file is compiled for.
+#define EXPECT_MIN_AND_MAX(name, type, has, ...) \
+    SPRINGS_IF(has, ExpectMinAndMaxAsDefined<type>(#name);)
+    SPRINGS_OWN_FILE_FORMS(EXPECT_MIN_AND_MAX)
+    SPRINGS_BASELINE_FORMS(EXPECT_MIN_AND_MAX)
+#undef EXPECT_MIN_AND_MAX
 }
 
 // Long runs from many disturbed lattices, each step taken by the scalar form and by every

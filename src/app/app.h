@@ -4,6 +4,7 @@
 #define SPRINGS_APP_APP_H
 
 #include "SDL.h"
+#include "spring_grid.h"
 
 // The video mode asked for on the command line, handed to SDL_SetVideoMode.
 struct VideoRequest {
@@ -17,6 +18,14 @@ constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
 constexpr Uint8 kDefaultBpp = 8;
 constexpr Uint32 kDefaultFlags = SDL_ANYFORMAT;
+
+// What the command line asks for (ReadOptions), each field at its default until an option
+// sets it.
+struct Options {
+    VideoRequest request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
+    int numsprites = kNodeCount;  // the body count, 0 to kNodeCount; OpenScreen sets the
+                                  // process-wide numsprites from it
+};
 
 // The widest and tallest screen the program opens, whatever SDL 1.2 it runs on; it refuses a
 // larger one before SDL is asked, because the implementations' own checks differ and some let
@@ -41,11 +50,11 @@ constexpr Uint32 kWarmUpDelayMs = 15;
 // Whether SDL runs the video driver of that name ("dummy", "offscreen", "x11"). After SDL_Init.
 bool VideoDriverIs(const char *name);
 
-// Sets the defaults, reads the command line into request and numsprites (ReadOptions), and
-// sets the video mode asked for. Called once, after SDL_Init. Returns the screen; ends the
-// process with the usage line (status 1), or when the mode is past the program's limits
+// Sets numsprites from options, then the video mode options.request asks for. Called once,
+// after ReadOptions.
+// Returns the screen; ends the process when the mode is past the program's limits
 // (RefuseVideoMode) or SDL cannot set it (status 2).
-SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request);
+SDL_Surface *OpenScreen(const Options &options);
 
 // Why the program does not open the screen asked for, in plain words ("Window is too wide:
 // ..."), or null when it does. A width or height of 0 stands for the desktop's, desktop_w or
@@ -56,15 +65,30 @@ SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request);
 const char *RefuseVideoMode(const VideoRequest &request, int desktop_w, int desktop_h,
                             bool whole_bytes_only);
 
-// The usage line is "Usage: ", the program's name, a blank, these and a line break (it leaves
-// out -width and -height). Written here alone: the tests and the manual page are held to it.
-constexpr char kUsageOptions[] = "[-bpp N] [-hw] [-flip] [-fast] [-fullscreen] [numsprites]";
+// One option of the command line. An option that takes a value takes the argument after it.
+// apply sets what the option sets, from the value (null for an option that takes none).
+struct OptionRow {
+    const char *name;  // the whole argument, exactly: "-bpp"
+    bool takes_value;
+    bool in_usage;     // shown in the usage line
+    void (*apply)(Options *options, const char *value);
+};
 
-// Applies every argument, read from the last to the first, to request and numsprites. Called
-// once after SDL_Init, before the video mode is set. Returns only when every argument was
-// accepted; otherwise prints the usage line and exits with status 1. A body count above the
-// size of the lattice is capped to it.
-void ReadOptions(int argc, char **argv, VideoRequest *request);
+// Every option the command line knows, in the usage line's order. Besides them an argument
+// beginning with a decimal digit is the body count.
+extern const OptionRow kOptions[];
+extern const int kOptionCount;
+
+// The options part of the usage line, made from kOptions: "[-bpp N]" for each shown option that
+// takes a value, "[-hw]" for one that does not, then "[numsprites]". The usage line is "Usage: ",
+// the program's name, a blank, this and a line break.
+const char *UsageOptions();
+
+// Reads every argument, from the last to the first, into the defaults. Called once after
+// SDL_Init ("-fast" reads the display's capabilities), before the video mode is set. Returns
+// only when every argument was accepted; otherwise prints the usage line and exits with
+// status 1. A body count above the size of the lattice is capped to it.
+Options ReadOptions(int argc, char **argv);
 
 // The flags for the fastest mode the display offers: full screen, a hardware surface when the
 // display has accelerated colour-key blits and fills, and double buffering when the mode fits
@@ -95,9 +119,9 @@ void HandleEvent(const SDL_Event &event, SDL_Surface *screen, bool *done);
 // once, after LoadSpriteImage. Returns 0, or -1 after printing "Out of memory!".
 int SetUpLattice(int width, int height);
 
-// Start-up after SDL_Init: OpenScreen, LoadSpriteImage, SetUpLattice, the start-up report and
-// the trial blit. Returns the screen, or ends the process with the failure's status.
-SDL_Surface *StartUp(int argc, char **argv);
+// Start-up after ReadOptions: OpenScreen, LoadSpriteImage, SetUpLattice, the start-up report
+// and the trial blit. Returns the screen, or ends the process with the failure's status.
+SDL_Surface *StartUp(const Options &options);
 
 // What the main loop counted for the frame rate: its start tick and the frames advanced.
 struct LoopTally { Uint32 start_ticks; unsigned frame_count; };

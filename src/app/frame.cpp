@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app.h"
+#include "platform_sdl.h"
 #include "render.h"
 #include "spring_grid.h"
 
@@ -44,16 +45,15 @@ int SetUpLattice(int width, int height)
     return 0;
 }
 
-SDL_Surface *StartUp(int argc, char **argv)
+SDL_Surface *StartUp(const Options &options)
 {
-    VideoRequest request;
-    SDL_Surface *screen = OpenScreen(argc, argv, &request);
+    SDL_Surface *screen = OpenScreen(options);
 
     if (LoadSpriteImage("icon.bmp") < 0)
         exit(1);
 
     // The lattice is centred on the requested size, which may differ from the screen's.
-    if (SetUpLattice(request.width, request.height) < 0) {
+    if (SetUpLattice(options.request.width, options.request.height) < 0) {
         SDL_FreeSurface(sprite_image);
         sprite_image = nullptr;
         exit(2);

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app.h"
+#include "platform_sdl.h"
 #include "spring_grid.h"
 
 namespace {
@@ -25,48 +27,111 @@ int ParseNumber(const char *text)
 
 [[noreturn]] void ExitWithUsage(const char *program)
 {
-    fprintf(stderr, "Usage: %s %s\n", program, kUsageOptions);
+    fprintf(stderr, "Usage: %s %s\n", program, UsageOptions());
     exit(1);
+}
+
+void SetWidth(Options *options, const char *value)
+{
+    options->request.width = ParseNumber(value);
+}
+
+void SetHeight(Options *options, const char *value)
+{
+    options->request.height = ParseNumber(value);
+}
+
+// An exact depth: SDL is not to pick another.
+void SetDepth(Options *options, const char *value)
+{
+    options->request.bpp = static_cast<Uint8>(ParseNumber(value));
+    options->request.flags &= ~SDL_ANYFORMAT;
+}
+
+// With the size and depth read so far, that is those to the right of "-fast".
+void PickFast(Options *options, const char *)
+{
+    VideoRequest *request = &options->request;
+    request->flags = PickFastVideoFlags(request->flags, request->width, request->height,
+                                        request->bpp);
+}
+
+void ToggleHardwareSurface(Options *options, const char *)
+{
+    options->request.flags ^= SDL_HWSURFACE;
+}
+
+void ToggleDoubleBuffer(Options *options, const char *)
+{
+    options->request.flags ^= SDL_DOUBLEBUF;
+}
+
+void ToggleFullScreen(Options *options, const char *)
+{
+    options->request.flags ^= SDL_FULLSCREEN;
+}
+
+// The row named name exactly, among those that take a value or those that do not; or null.
+const OptionRow *FindOption(const char *name, bool takes_value)
+{
+    for (int k = 0; k < kOptionCount; ++k)
+        if (kOptions[k].takes_value == takes_value && strcmp(kOptions[k].name, name) == 0)
+            return &kOptions[k];
+    return nullptr;
 }
 
 }  // namespace
 
-void ReadOptions(int argc, char **argv, VideoRequest *request)
+const OptionRow kOptions[] = {
+    {"-width", true, false, SetWidth},
+    {"-height", true, false, SetHeight},
+    {"-bpp", true, true, SetDepth},
+    {"-hw", false, true, ToggleHardwareSurface},
+    {"-flip", false, true, ToggleDoubleBuffer},
+    {"-fast", false, true, PickFast},
+    {"-fullscreen", false, true, ToggleFullScreen},
+};
+const int kOptionCount = sizeof kOptions / sizeof kOptions[0];
+
+const char *UsageOptions()
 {
+    static std::string text;
+    if (text.empty()) {
+        for (int k = 0; k < kOptionCount; ++k)
+            if (kOptions[k].in_usage)
+                text = text + "[" + kOptions[k].name + (kOptions[k].takes_value ? " N" : "") + "] ";
+        text += "[numsprites]";
+    }
+    return text.c_str();
+}
+
+Options ReadOptions(int argc, char **argv)
+{
+    Options options;
     // Read from the last argument to the first; an option that takes a value is recognised
     // when the scan reaches its value, by the argument before it, and both are taken at once.
-    // So "-fast" sees only what stands to its right.
+    // So "-fast" sees only what stands to its right. No two options share a name, so which
+    // row is tried first changes nothing; what counts is that an option before the current
+    // argument, taking it as its value, comes before the current argument read alone.
     int i = argc;
     while (i > 1) {
         const char *previous = argv[i - 2];
         const char *current = argv[i - 1];
         --i;
-        if (strcmp(previous, "-width") == 0) {
-            request->width = ParseNumber(current);
+        const OptionRow *option = FindOption(previous, true);
+        if (option) {
+            option->apply(&options, current);
             --i;
-        } else if (strcmp(previous, "-height") == 0) {
-            request->height = ParseNumber(current);
-            --i;
-        } else if (strcmp(previous, "-bpp") == 0) {
-            request->bpp = static_cast<Uint8>(ParseNumber(current));
-            request->flags &= ~SDL_ANYFORMAT;
-            --i;
-        } else if (strcmp(current, "-fast") == 0) {
-            request->flags = PickFastVideoFlags(request->flags, request->width, request->height,
-                                                request->bpp);
-        } else if (strcmp(current, "-hw") == 0) {
-            request->flags ^= SDL_HWSURFACE;
-        } else if (strcmp(current, "-flip") == 0) {
-            request->flags ^= SDL_DOUBLEBUF;
-        } else if (strcmp(current, "-fullscreen") == 0) {
-            request->flags ^= SDL_FULLSCREEN;
+        } else if ((option = FindOption(current, false))) {
+            option->apply(&options, nullptr);
         } else if (isdigit(static_cast<unsigned char>(current[0]))) {
             const int count = ParseNumber(current);
-            numsprites = count < kNodeCount ? count : kNodeCount;
+            options.numsprites = count < kNodeCount ? count : kNodeCount;
         } else {
             ExitWithUsage(argv[0]);
         }
     }
+    return options;
 }
 
 Uint32 PickFastVideoFlagsFor(const SDL_VideoInfo *info, Uint32 flags, int width, int height,
@@ -130,11 +195,10 @@ bool VideoDriverIs(const char *name)
     return SDL_VideoDriverName(driver, sizeof driver) && strcmp(driver, name) == 0;
 }
 
-SDL_Surface *OpenScreen(int argc, char **argv, VideoRequest *request)
+SDL_Surface *OpenScreen(const Options &options)
 {
-    *request = {kDefaultWidth, kDefaultHeight, kDefaultBpp, kDefaultFlags};
-    numsprites = kNodeCount;
-    ReadOptions(argc, argv, request);
+    numsprites = options.numsprites;
+    const VideoRequest *request = &options.request;
 
     // SDL's checks differ between drivers and between its implementations, and some let a
     // screen through that they then write past, so the mode is held to the program's own

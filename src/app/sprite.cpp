@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app.h"
+#include "platform_sdl.h"
 #include "render.h"
 
 namespace {
@@ -76,6 +77,15 @@ const char *UnusableReason(const SDL_Surface *image)
     return consistent ? nullptr : "Image has an unusable pixel format";
 }
 
+// SDL's reason for its last failure, or the program's own words where SDL left it empty: SDL 3
+// (under sdl2-compat and sdl12-compat) refuses some files, such as a flipped height or a pixel
+// offset past the end, without saying why.
+const char *ReasonFor(const char *own)
+{
+    const char *reason = SDL_GetError();
+    return reason && reason[0] != '\0' ? reason : own;
+}
+
 }  // namespace
 
 int LoadSpriteImage(const char *file)
@@ -106,7 +116,7 @@ int LoadSpriteImage(const char *file)
         }
     }
     if (!image) {
-        fprintf(stderr, "Couldn't load %s: %s", file, SDL_GetError());
+        fprintf(stderr, "Couldn't load %s: %s", file, ReasonFor("SDL could not read the image"));
         return -1;
     }
 
@@ -119,7 +129,8 @@ int LoadSpriteImage(const char *file)
     SDL_Surface *converted = SDL_DisplayFormat(image);
     SDL_FreeSurface(image);
     if (!converted) {
-        fprintf(stderr, "Couldn't convert background: %s\n", SDL_GetError());
+        fprintf(stderr, "Couldn't convert background: %s\n",
+                ReasonFor("SDL could not convert the image"));
         return -1;
     }
     sprite_image = converted;

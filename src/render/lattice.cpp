@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform_sdl.h"
 #include "render.h"
 #include "render_internal.h"
+#include "platform.h"
 #include "spring_grid.h"
 
-// The nodes' positions are truncated two at a time with the x86 vector unit, which every
-// x86-64 processor has; elsewhere (an emulation of it, as a compiler for the web offers, is not
-// relied on) one at a time.
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#define SPRINGS_TRUNCATE_IN_PAIRS 1
+// The nodes' positions are truncated two at a time with SSE2, which every x86-64 processor has;
+// elsewhere one at a time.
+#if SPRINGS_HAS_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -44,7 +44,7 @@ bool TruncateNodes(int s, unsigned w, unsigned h, int *xy)
     return inside;
 }
 
-#if defined(SPRINGS_TRUNCATE_IN_PAIRS)
+#if SPRINGS_HAS_SSE2
 // The same, two nodes a vector, for the usual case of a lattice on the screen. The vector
 // conversion truncates toward zero exactly as TruncateToInt does wherever its value is in the
 // int range, and gives INT_MIN anywhere else (NaN too), which is on no screen: so when every
@@ -94,7 +94,7 @@ void DrawSprings(SDL_Surface *screen)
     const unsigned h = static_cast<unsigned>(screen->h);
     const int bpp = screen->format->BytesPerPixel;
     int xy[2 * kNodeCount];
-#if defined(SPRINGS_TRUNCATE_IN_PAIRS)
+#if SPRINGS_HAS_SSE2
     bool inside = s == 0 ? TruncateNodesInPairs<0>(w, h, xy) : TruncateNodesInPairs<1>(w, h, xy);
 #else
     bool inside = TruncateNodes(s, w, h, xy);

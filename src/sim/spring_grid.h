@@ -6,9 +6,10 @@
 
 #include <climits>
 
-// TruncateToInt's SSE2 form, for x86 (an emulation of SSE2 elsewhere, as a compiler for the web
-// offers, is not relied on).
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include "platform.h"
+
+// TruncateToInt's SSE2 form.
+#if SPRINGS_HAS_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -70,7 +71,7 @@ int SimulatedNodeCount();
 // the lines' ends pass through it, and the scalar step's force sums after every spring.
 inline int TruncateToInt(double value)
 {
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#if SPRINGS_HAS_SSE2
     const __m128d v = _mm_set_sd(value);
     // max_sd(a, b) is a > b ? a : b and min_sd(a, b) is a < b ? a : b, so NaN passes both to
     // the mask, as it passes the plain form's tests.

@@ -26,8 +26,8 @@
 #include <algorithm>
 #include <cmath>
 
-// The vector passes for the baseline processor's wide types (SSE2, SIMD128, NEON). The build
-// sets SPRINGS_STEP_AVX where it compiles them again with AVX enabled (spring_step_avx.cpp).
+// The vector passes for the baseline processor's wide types (wide_double.h's baseline forms);
+// the build compiles them again in a file of their own for each of the other forms.
 #include "step_passes.h"
 
 namespace {
@@ -143,22 +143,24 @@ void StepScalar(const MoveSettings &m)
 
 }  // namespace
 
-// A new form is a wide type in wide_double.h and a row here.
+// The forms compiled in files of their own (wide_double.h), which the build makes for every
+// target of their processor family.
+#define SPRINGS_DECLARE_ENTRY(name, type, has, family, feature, entry, flags) \
+    SPRINGS_IF(family, void entry(const MoveSettings &m);)
+SPRINGS_OWN_FILE_FORMS(SPRINGS_DECLARE_ENTRY)
+#undef SPRINGS_DECLARE_ENTRY
+
+// A new form is a wide type and a row in wide_double.h.
+#define SPRINGS_OWN_FILE_ROW(name, type, has, family, feature, entry, flags) \
+    SPRINGS_IF(family, {#name, entry, [] { return __builtin_cpu_supports(feature) != 0; }},)
+#define SPRINGS_BASELINE_ROW(name, type, has) SPRINGS_IF(has, {#name, StepWide<type>, nullptr},)
 const StepForm kStepForms[] = {
-#if defined(SPRINGS_STEP_AVX)
-    {"avx", StepAvx, [] { return __builtin_cpu_supports("avx") != 0; }},  // 4 lanes
-#endif
-#if defined(SPRINGS_WIDE_SSE2)
-    {"sse2", StepWide<Sse2Doubles>, nullptr},  // 2 lanes
-#endif
-#if defined(SPRINGS_WIDE_SIMD128)
-    {"simd128", StepWide<Simd128Doubles>, nullptr},  // 2 lanes
-#endif
-#if defined(SPRINGS_WIDE_NEON)
-    {"neon", StepWide<NeonDoubles>, nullptr},  // 2 lanes
-#endif
+    SPRINGS_OWN_FILE_FORMS(SPRINGS_OWN_FILE_ROW)
+    SPRINGS_BASELINE_FORMS(SPRINGS_BASELINE_ROW)
     {"scalar", StepScalar, nullptr},
 };
+#undef SPRINGS_OWN_FILE_ROW
+#undef SPRINGS_BASELINE_ROW
 const int kStepFormCount = sizeof kStepForms / sizeof kStepForms[0];
 
 bool StepFormAvailable(const StepForm &form)

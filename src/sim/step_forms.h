@@ -39,7 +39,4 @@ bool StepFormAvailable(const StepForm &form);
 // StepSprings in the given form, which must be available.
 void StepSpringsAs(const StepForm &form, int screen_w, int screen_h, int half_w, int half_h);
 
-// The AVX form's entry, in the one file compiled with AVX enabled (spring_step_avx.cpp).
-void StepAvx(const MoveSettings &m);
-
 #endif

@@ -1,12 +1,7 @@
 // wide_double.h: a few doubles side by side, and the operations on them that the step's vector
 // passes use (step_passes.h). Of the vector form's code, only this header names instructions;
-// it defines the type for each instruction set the file that includes it is compiled for:
-//   Sse2Doubles     2 lanes, x86's SSE2, which every x86-64 processor has
-//   AvxDoubles      4 lanes, x86's AVX (in a file compiled with AVX enabled)
-//   Simd128Doubles  2 lanes, WebAssembly's SIMD128 (a web build with -msimd128)
-//   NeonDoubles     2 lanes, arm64's NEON (Advanced SIMD), which every arm64 processor has
-// and SPRINGS_WIDE_SSE2, SPRINGS_WIDE_AVX, SPRINGS_WIDE_SIMD128 or SPRINGS_WIDE_NEON for each
-// one defined.
+// it defines the type for each instruction set (platform.h) that the file that includes it is
+// compiled for, and SPRINGS_VECTOR_FORMS below lists them.
 //
 // Every arithmetic operation rounds each lane exactly as the same scalar operation in double
 // does (IEEE addition, subtraction, multiplication, division and square root are correctly
@@ -20,20 +15,45 @@
 #ifndef SPRINGS_SIM_WIDE_DOUBLE_H
 #define SPRINGS_SIM_WIDE_DOUBLE_H
 
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#define SPRINGS_WIDE_SSE2 1
+#include "platform.h"
+
+// The step's vector forms, one row each, the widest first: the program runs the first that
+// the build and the processor have, and the scalar form after them all (spring_step.cpp). The
+// dispatch, the tables' alignment, the tests and the build read this list alone.
+//
+// A form the baseline processor of its family has is compiled into spring_step.cpp wherever
+// the target has its instruction set:
+//   FORM(name, wide type, instruction set)
+// A form that not every processor of its family has is compiled in a file of its own (the
+// build writes it, step_NAME.cpp, from step_form.cpp.in) with the flags that enable its
+// instruction set, for every target of that family, and run only where the processor reports
+// the feature (__builtin_cpu_supports); that file exports nothing but the entry:
+//   FORM(name, wide type, instruction set, family, feature, entry, flags)
+// The build reads the rows as they stand here, one a line.
+#define SPRINGS_OWN_FILE_FORMS(FORM) \
+    FORM(avx, AvxDoubles, SPRINGS_HAS_AVX, SPRINGS_X86, "avx", StepAvx, -mavx)
+#define SPRINGS_BASELINE_FORMS(FORM)                  \
+    FORM(sse2, Sse2Doubles, SPRINGS_HAS_SSE2)         \
+    FORM(simd128, Simd128Doubles, SPRINGS_HAS_SIMD128) \
+    FORM(neon, NeonDoubles, SPRINGS_HAS_NEON)
+
+// SPRINGS_IF(condition, tokens...): the tokens where the condition, a macro of platform.h or
+// the build that is 1 or 0, is 1, and nothing where it is 0.
+#define SPRINGS_IF(condition, ...) SPRINGS_IF_EXPANDED(condition, __VA_ARGS__)
+#define SPRINGS_IF_EXPANDED(condition, ...) SPRINGS_IF_##condition(__VA_ARGS__)
+#define SPRINGS_IF_1(...) __VA_ARGS__
+#define SPRINGS_IF_0(...)
+
+#if SPRINGS_HAS_SSE2
 #include <emmintrin.h>
 #endif
-#if defined(__AVX__) && (defined(__x86_64__) || defined(__i386__))
-#define SPRINGS_WIDE_AVX 1
+#if SPRINGS_HAS_AVX
 #include <immintrin.h>
 #endif
-#if defined(__wasm_simd128__)
-#define SPRINGS_WIDE_SIMD128 1
+#if SPRINGS_HAS_SIMD128
 #include <wasm_simd128.h>
 #endif
-#if defined(__aarch64__) && defined(__ARM_NEON)
-#define SPRINGS_WIDE_NEON 1
+#if SPRINGS_HAS_NEON
 #include <arm_neon.h>
 #endif
 #include <algorithm>
@@ -71,7 +91,7 @@ template <class W> W GatherPairs(const double *base, const int *offset);
 //   AnyTrue(mask)            whether any lane is set
 //   AnyBitSet(a)             whether any bit of any lane is set
 
-#if defined(SPRINGS_WIDE_SSE2)
+#if SPRINGS_HAS_SSE2
 
 struct Sse2Doubles {
     __m128d v;
@@ -143,9 +163,9 @@ inline bool AnyBitSet(Sse2Doubles a)
     return _mm_movemask_epi8(zero_bytes) != 0xffff;
 }
 
-#endif  // SPRINGS_WIDE_SSE2
+#endif  // SPRINGS_HAS_SSE2
 
-#if defined(SPRINGS_WIDE_AVX)
+#if SPRINGS_HAS_AVX
 
 struct AvxDoubles {
     __m256d v;
@@ -231,9 +251,9 @@ inline bool AnyBitSet(AvxDoubles a)
     return !_mm256_testz_si256(bits, bits);
 }
 
-#endif  // SPRINGS_WIDE_AVX
+#endif  // SPRINGS_HAS_AVX
 
-#if defined(SPRINGS_WIDE_SIMD128)
+#if SPRINGS_HAS_SIMD128
 
 struct Simd128Doubles {
     v128_t v;
@@ -324,9 +344,9 @@ inline Simd128Doubles Xor(Simd128Doubles a, Simd128Doubles b) { return {wasm_v12
 inline bool AnyTrue(Simd128Doubles mask) { return wasm_v128_any_true(mask.v); }
 inline bool AnyBitSet(Simd128Doubles a) { return wasm_v128_any_true(a.v); }
 
-#endif  // SPRINGS_WIDE_SIMD128
+#endif  // SPRINGS_HAS_SIMD128
 
-#if defined(SPRINGS_WIDE_NEON)
+#if SPRINGS_HAS_NEON
 
 struct NeonDoubles {
     float64x2_t v;
@@ -418,23 +438,20 @@ inline NeonDoubles Xor(NeonDoubles a, NeonDoubles b)
 inline bool AnyTrue(NeonDoubles mask) { return vmaxvq_u32(vreinterpretq_u32_f64(mask.v)) != 0; }
 inline bool AnyBitSet(NeonDoubles a) { return vmaxvq_u32(vreinterpretq_u32_f64(a.v)) != 0; }
 
-#endif  // SPRINGS_WIDE_NEON
+#endif  // SPRINGS_HAS_NEON
 
 // The most lanes of the types this file has (1 with none), for the step's tables' layout.
-constexpr int kWidestLanes = std::max({1,
-#if defined(SPRINGS_WIDE_SSE2)
-                                       Sse2Doubles::kLanes,
-#endif
-#if defined(SPRINGS_WIDE_AVX)
-                                       AvxDoubles::kLanes,
-#endif
-#if defined(SPRINGS_WIDE_SIMD128)
-                                       Simd128Doubles::kLanes,
-#endif
-#if defined(SPRINGS_WIDE_NEON)
-                                       NeonDoubles::kLanes,
-#endif
-});
+constexpr int WidestLanes()
+{
+    int widest = 1;
+#define SPRINGS_WIDEN(name, type, has, ...) \
+    SPRINGS_IF(has, widest = std::max(widest, type::kLanes);)
+    SPRINGS_OWN_FILE_FORMS(SPRINGS_WIDEN)
+    SPRINGS_BASELINE_FORMS(SPRINGS_WIDEN)
+#undef SPRINGS_WIDEN
+    return widest;
+}
+constexpr int kWidestLanes = WidestLanes();
 
 }  // namespace
 

@@ -1,8 +1,8 @@
-// web_sdl.h: the browser's glue, forced into every source of the program, the display floor and
-// their libraries when they are built with emscripten (src/web/CMakeLists.txt). Each SDL call
-// below is sent to a function of the glue (web_sdl.cpp) that makes emscripten's SDL 1.2, which
-// is written in JavaScript over an HTML canvas, do what the program expects of the classic
-// library; the program's own sources stay as they are.
+// web_sdl.h: the browser's glue, in front of emscripten's SDL 1.2, which is written in
+// JavaScript over an HTML canvas. Each function below stands in for the SDL call of the same
+// name without "Web" and makes emscripten's SDL do what the program expects of the classic
+// library. The program reaches them through src/platform/platform_sdl.h, which sends those
+// SDL calls here when it is built with emscripten (src/web/CMakeLists.txt).
 //
 // What differs from the native program, and why:
 // - The screen is always 32-bit RGBA, whatever -bpp asks for: that is the only format of a
@@ -65,27 +65,6 @@ const char *WebGetError(void);
 
 #ifdef __cplusplus
 }
-#endif
-
-// Everything the program and the display floor call that needs the glue. The glue's own
-// source is compiled without these.
-#ifndef SPRINGS_WEB_GLUE
-#define SDL_Init WebInit
-#define SDL_SetVideoMode WebSetVideoMode
-#define SDL_FillRect WebFillRect
-#define SDL_LockSurface WebLockSurface
-#define SDL_UnlockSurface WebUnlockSurface
-#undef SDL_BlitSurface
-#define SDL_BlitSurface WebBlitSurface
-#define SDL_UpdateRects WebUpdateRects
-#define SDL_Flip WebFlip
-#define SDL_PollEvent WebPollEvent
-#define SDL_WarpMouse WebWarpMouse
-#define SDL_RWFromFile WebRWFromFile
-#define SDL_LoadBMP_RW WebLoadBMP_RW
-#define SDL_DisplayFormat WebDisplayFormat
-#define SDL_SetError WebSetError
-#define SDL_GetError WebGetError
 #endif
 
 #endif

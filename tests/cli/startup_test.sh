@@ -10,6 +10,7 @@ program=$1
 icon=$2
 implementation=$3
 case_name=$4
+# The source tree, for the sprite fuzz corpus.
 sources=$(cd "$(dirname "$0")/../.." && pwd)
 
 work=$(mktemp -d)
@@ -98,11 +99,6 @@ le32() {  # VALUE: its four bytes, least significant first
   printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"
 }
 
-# The usage line as a pattern, from the one place it is written (src/app/app.h).
-options=$(sed -n 's/^constexpr char kUsageOptions\[\] = "\(.*\)";$/\1/p' "$sources/src/app/app.h")
-[ -n "$options" ] || { echo "FAIL: no kUsageOptions in src/app/app.h"; exit 1; }
-usage="Usage: $program $(printf '%s' "$options" | sed 's/[][\.*^$+?(){}|]/\\&/g')"
-
 case $case_name in
 default)
   run_and_quit
@@ -141,6 +137,42 @@ no_display)
     expect_file out.txt ""
   fi
   ;;
+no_display_terminal)
+  # No display, but a terminal: a user logged in over SSH with no X forwarding. The classic
+  # library would fall back to drawing the window in characters on the terminal (libcaca),
+  # which is no display either; the program ends as it does with nothing at all. The terminal
+  # is script's; what the program writes on it is kept in terminal.txt, its errors apart.
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TERM=xterm \
+    timeout -k 5 30 script -qec "exec '$program' 2>err.txt" terminal.txt </dev/null >/dev/null
+  status=$?
+  expect_status 1
+  if [ "$implementation" = classic ]; then
+    expect_file err.txt "Couldn't initialize SDL: No available video device
+"
+  else
+    # (SDL 2's Wayland probe may print a line of its own first.)
+    expect_file <(tail -n 1 err.txt) "Couldn't initialize SDL: No available video device
+"
+  fi
+  grep -aq "Screen is at" terminal.txt && fail "the program opened its screen on the terminal"
+  ;;
+text_driver_asked)
+  # Drawing in characters on a terminal, asked for by name, is the user's choice: the program
+  # opens its screen there and runs until it is ended.
+  env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=caca TERM=xterm \
+    timeout -k 5 30 script -qec "echo \$\$ >pid.txt; exec '$program' 2>err.txt" terminal.txt \
+    </dev/null >/dev/null &
+  terminal=$!
+  sleep "${RUN_SECONDS:-1}"
+  if kill -0 "$(cat pid.txt)" 2>/dev/null; then
+    kill -TERM "$(cat pid.txt)"
+  else
+    fail "the program ended by itself"
+  fi
+  wait "$terminal"
+  grep -aq "Screen is at" terminal.txt || fail "no start-up report on the terminal"
+  expect_file err.txt ""
+  ;;
 driver_asked)
   # A driver asked for by name is the user's choice, though it draws nowhere. (SDL 2's
   # offscreen driver loads EGL and unloads it again before the leak check at exit, which then
@@ -150,11 +182,18 @@ driver_asked)
   expect_normal_run 8
   ;;
 usage)
+  # The usage line as the program prints it for an argument it does not know (its exact text
+  # is the unit tests' matter): it names the program as it was started, and every refusal
+  # prints it alone.
+  run -x
+  expect_status 1
+  usage=$(cat err.txt)
+  [[ "$usage" == "Usage: $program ["*"]" ]] || fail "'$usage' is no usage line for $program"
   for args in "-nope" "-width" "-5" "-HW" "25 -height" "-bpp 8 extra"; do
     # shellcheck disable=SC2086
     run $args
     expect_status 1
-    expect_message "$usage"
+    expect_file err.txt "$usage"$'\n'
     expect_file out.txt ""
   done
   ;;
@@ -185,6 +224,41 @@ icon_broken)
     run
     expect_status 1
     expect_unterminated_message "Couldn't load icon.bmp: "
+  done
+  ;;
+icon_corpus)
+  # Every hostile sprite of the sprite fuzz target's corpus is either drawn, and the run ends
+  # as usual when it is asked to quit, or refused with the sprite's message and a reason: SDL's,
+  # or the program's own where SDL gives none. Which one is the library's choice.
+  for file in "$sources"/fuzz/corpus/sprite/*; do
+    name=$(basename "$file")
+    rm -f icon.bmp
+    cp "$file" icon.bmp
+    # A refused sprite ends the program by itself: it is not waited for longer than that.
+    "$program" >out.txt 2>err.txt &
+    pid=$!
+    for _ in $(seq 1 20); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+    if [ "$status" -eq 0 ]; then
+      head -n 1 out.txt | grep -Eqx 'Screen is at [0-9]+ bits per pixel' ||
+        fail "$name: no start-up report"
+      tail -n 1 out.txt | grep -Eqx '[0-9]+\.[0-9]{2} frames per second' ||
+        fail "$name: no frame-rate line"
+      expect_file err.txt ""
+    else
+      expect_status 1
+      message=$(cat err.txt; echo x)
+      message=${message%x}
+      [[ "$message" == "Couldn't load icon.bmp: "?* && "$message" != *$'\n' ]] ||
+        [[ "$message" == "Couldn't convert background: "?*$'\n' ]] ||
+        fail "$name: message '$message' gives no reason, or is not the sprite's"
+      expect_file out.txt ""
+    fi
   done
   ;;
 icon_too_large)

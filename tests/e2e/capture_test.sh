@@ -17,7 +17,11 @@ width=800
 height=600
 min_frames=48  # 5.5 s at 12 frames a second makes 66; the last 24 are the end
 margin=60      # pixels the lattice must travel sideways for a move to count
-floor_lift=25  # how far above the floor the lattice's bottom may be on average at the end
+turn=1         # pixels it must have come back by the last frame from a turn away from the walls
+right_at=3.5   # seconds into the recording when the schedule starts pressing Right
+rate=12        # the recording's frames a second
+floor_lift=100 # how far above the floor the lattice's bottom may rise at the end
+floor_slack=3  # how near the floor its bottom must come then: the sprite's transparent rim
 
 work=$(mktemp -d)
 kept=""
@@ -57,32 +61,47 @@ distinct=$(cut -d ' ' -f 1 "$work/frames.txt" | sort -u | wc -l)
 
 # The lattice's box in each frame, in window pixels. The lattice never stops wobbling and
 # bouncing (nothing damps it but the window's edges), so where it ends is judged over the last
-# two seconds (24 frames) rather than from one frame: held down, its bottom row stays on the
-# floor; left alone, the lattice springs back up from it.
-awk -v height="$height" -v margin="$margin" -v lift="$floor_lift" -v tail=24 '
+# two seconds (24 frames) rather than from one frame: held down, its bottom row keeps coming
+# back to the floor, bouncing the less the more frames the machine draws; left alone, the
+# lattice springs back up from it and floats off.
+# The lattice moves by the program's frames, and how many of those the recording's 5.5 s hold
+# depends on the machine. A fast one sends the lattice to the left wall under Left and back
+# across under Right; on a slow one Right may only have turned it back from the middle of the
+# floor when the recording ends. Both show the keys: under Left alone it would keep speeding
+# towards the wall.
+right_frame=$(awk -v s="$right_at" -v r="$rate" 'BEGIN { print int(s * r) }')
+awk -v height="$height" -v margin="$margin" -v lift="$floor_lift" -v slack="$floor_slack" \
+  -v tail=24 -v turn="$turn" -v right_frame="$right_frame" '
 function failure(text) { print text; bad = 1; exit 1 }
 {
   split($2, box, /[x+]/)
   if (box[1] == 0) failure("frame " NR - 1 " is black")
   left = box[3] - 1
+  leftedge[NR] = left
   bottom[NR] = box[4] - 1 + box[2] - 1
   centre[NR] = left + box[1] / 2
   if (NR == 1 || centre[NR] < centre[leftmost]) leftmost = NR
 }
 END {
   if (bad) exit 1
+  highest = height
   for (i = NR - tail + 1; i <= NR; ++i) {
     end_bottom += bottom[i] / tail
     end_centre += centre[i] / tail
+    if (bottom[i] < highest) highest = bottom[i]
+    if (bottom[i] > lowest) lowest = bottom[i]
   }
-  if (end_bottom < height - 1 - lift)
-    failure("Down: over the last frames the bottom of the lattice is at " end_bottom \
-            " on average, not on the floor (" height - 1 ")")
+  if (highest < height - 1 - lift || lowest < height - 1 - slack)
+    failure("Down: over the last frames the bottom of the lattice is between " highest \
+            " and " lowest ", not held to the floor (" height - 1 ")")
   if (centre[leftmost] > centre[1] - margin)
     failure("Left: the centre of the lattice reached x = " centre[leftmost] " at most, from " centre[1])
-  if (end_centre < centre[leftmost] + margin)
-    failure("Right: the centre of the lattice ends at x = " end_centre " on average, from " \
-            centre[leftmost] " in frame " leftmost - 1)
+  turned = leftmost - 1 >= right_frame && leftedge[leftmost] > margin &&
+           centre[NR] >= centre[leftmost] + turn
+  if (end_centre < centre[leftmost] + margin && !turned)
+    failure("Right: the centre of the lattice ends at x = " end_centre " on average (" \
+            centre[NR] " last), from " centre[leftmost] " in frame " leftmost - 1 \
+            ", with its left edge at " leftedge[leftmost])
   printf "centre x %g, then %g (frame %d), then %g at the end; bottom %g at the end\n",
          centre[1], centre[leftmost], leftmost - 1, end_centre, end_bottom
 }' "$work/frames.txt" >"$work/moves.txt" || fail "$(cat "$work/moves.txt")"

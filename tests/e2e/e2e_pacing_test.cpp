@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "session.h"
 
@@ -58,11 +60,68 @@ TEST(Pacing, AShortRunWaitsEveryFrame)
     FAIL() << "no run ended within " << kWarmUp.count() << " ms of its start";
 }
 
+// The program's waits and frames on its own clock, from the preloaded pacing shim: every wait
+// and its length, and when each frame was pushed.
+struct PacingLog {
+    std::vector<unsigned> wait_lengths, wait_ticks, frame_ticks;
+};
+
+PacingLog ReadPacingLog(const std::string &path)
+{
+    PacingLog log;
+    std::ifstream in(path);
+    std::string kind;
+    while (in >> kind) {
+        unsigned a = 0, b = 0;
+        if (kind == "delay" && in >> a >> b) {
+            log.wait_lengths.push_back(a);
+            log.wait_ticks.push_back(b);
+        } else if (kind == "frame" && in >> a) {
+            log.frame_ticks.push_back(a);
+        } else {
+            ADD_FAILURE() << "unreadable pacing log " << path;
+            break;
+        }
+    }
+    return log;
+}
+
+// Judged on the program's own clock, as the shim saw it, so that a slow machine, which draws
+// fewer frames, cannot fail it: the waits, each of 15 ms, end within 833 ms of the loop's start,
+// and frames go on without them.
 TEST(Pacing, ALongerRunStopsWaiting)
 {
+    const char *asan = getenv("ASAN_OPTIONS");
+    const std::string asan_options = std::string(asan ? asan : "") + (asan ? ":" : "") +
+                                     "verify_asan_link_order=0";
+    // The sanitizer runtime must come first among the program's libraries; the preloaded
+    // shim comes before it, which is sound here, since the shim uses no sanitizer.
+    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+    setenv("LD_PRELOAD", SPRINGS_PACING_SHIM, 1);
+    setenv("SPRINGS_PACING_LOG", "pacing.txt", 1);
     const double rate = RunFor(seconds(3));
-    // Had every frame waited 15 ms, the rate would be at most 66.67.
-    EXPECT_GT(rate, 2 * kPacedRate);
+    unsetenv("LD_PRELOAD");
+    unsetenv("SPRINGS_PACING_LOG");
+    if (asan)
+        setenv("ASAN_OPTIONS", asan, 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    ASSERT_GT(rate, 0);
+
+    const std::string path = session.folder + "/pacing.txt";
+    const PacingLog log = ReadPacingLog(path);
+    ASSERT_FALSE(log.wait_ticks.empty()) << "no frame waited: " << path;
+    ASSERT_FALSE(log.frame_ticks.empty()) << "no frame was pushed: " << path;
+    for (unsigned length : log.wait_lengths)
+        EXPECT_EQ(length, 15u);
+    // The loop reads its clock's start before its first wait, so every wait made within 833 ms
+    // of that start lies within 833 ms of the first wait.
+    const unsigned first = log.wait_ticks.front(), last = log.wait_ticks.back();
+    EXPECT_LT(last - first, kWarmUp.count()) << path;
+    // The run lasted well past the waits, and frames went on after the last one.
+    ASSERT_GE(log.frame_ticks.back() - first, 2 * kWarmUp.count())
+        << "the run ended too soon to tell: " << path;
+    EXPECT_GT(log.frame_ticks.back(), last);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <X11/keysym.h>
 
+#include <cstring>
 #include <functional>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,8 +23,18 @@ using std::chrono::seconds;
 // Generous: the sanitizer build on a loaded machine draws a frame in tens of milliseconds.
 constexpr auto kFrameTimeout = seconds(20);
 constexpr auto kExitTimeout = seconds(20);
-// How long a resting lattice is watched to see that it stays.
-constexpr auto kRestWatch = milliseconds(500);
+// The lattice moves by frames, one step each, so rest is judged by frames, never by the
+// clock: a slow machine draws fewer frames in the same time. Pressed against a bound, the
+// lattice can sit there for over a hundred and fifty frames and still spring off once more.
+constexpr int kRestFrames = 250;
+// Bounds the wait for rest; only reached when something is broken or the machine is crawling.
+constexpr auto kRestTimeout = seconds(60);
+// The whole-window pushes that span kRestFrames frames, set once the session has counted how
+// many pushes a frame makes.
+int rest_pushes = kRestFrames * 2;
+
+// Whether the program runs on sdl12-compat, rather than on the classic library.
+const bool kOnCompat = strcmp(SPRINGS_SDL_IMPLEMENTATION, "compat") == 0;
 
 const std::regex kRateLine("([0-9]+\\.[0-9]{2}) frames per second\n");
 
@@ -57,38 +69,53 @@ bool AtRight(const Picture &p)
 }
 
 // Waits for the lattice to come to rest where the test says: to be seen there in every
-// screenshot for a while. It bounces off a bound at first, since nothing damps the springs.
+// screenshot across kRestFrames frames. It bounces off a bound at first, since nothing damps
+// the springs.
 void ExpectComesToRest(const std::function<bool(const Picture &)> &where, const char *name)
 {
     Picture picture;
-    const auto deadline = Clock::now() + kFrameTimeout;
-    auto since = Clock::now();
-    bool there = false;
-    while (Clock::now() < deadline) {
-        ASSERT_TRUE(TakeScreenshot(&picture)) << "the window went away";
-        const auto now = Clock::now();
+    WatchFrames();
+    const auto deadline = Clock::now() + kRestTimeout;
+    int since = -1;  // the pushes counted before the first screenshot of this stay there
+    bool shown = true, rested = false;
+    while (!rested && Clock::now() < deadline) {
+        // The count is read before the picture, which shows that frame or a later one.
+        const int pushes = PushesSoFar();
+        if (!(shown = TakeScreenshot(&picture)))
+            break;
         if (!where(picture))
-            there = false;
-        else if (!there)
-            there = true, since = now;
-        else if (now - since >= kRestWatch)
-            return;
-        std::this_thread::sleep_for(milliseconds(10));
+            since = -1;
+        else if (since < 0)
+            since = pushes;
+        else
+            rested = pushes - since >= rest_pushes;
+        if (!rested)
+            std::this_thread::sleep_for(milliseconds(10));
     }
-    FAIL() << "the lattice never came to rest " << name << ": " << SavePicture(picture, name);
+    StopWatchingFrames();
+    ASSERT_TRUE(shown) << "the window went away";
+    ASSERT_TRUE(rested) << "the lattice never came to rest " << name << ": "
+                        << SavePicture(picture, name);
 }
 
-// Watches the lattice stay where the test says, in every screenshot for a while.
+// Watches the lattice stay where the test says, in every screenshot across twice kRestFrames
+// frames.
 void ExpectStays(const std::function<bool(const Picture &)> &where, const char *name)
 {
     Picture picture;
-    const auto until = Clock::now() + 2 * kRestWatch;
-    while (Clock::now() < until) {
-        ASSERT_TRUE(TakeScreenshot(&picture)) << "the window went away";
-        ASSERT_TRUE(where(picture)) << "the lattice left " << name << ": "
-                                    << SavePicture(picture, name);
+    WatchFrames();
+    const auto deadline = Clock::now() + kRestTimeout;
+    bool stayed = true, shown = true;
+    while (PushesSoFar() < 2 * rest_pushes && Clock::now() < deadline) {
+        if (!(shown = TakeScreenshot(&picture)) || !(stayed = where(picture)))
+            break;
         std::this_thread::sleep_for(milliseconds(10));
     }
+    const int pushes = PushesSoFar();
+    StopWatchingFrames();
+    ASSERT_TRUE(shown) << "the window went away";
+    ASSERT_TRUE(stayed) << "the lattice left " << name << ": " << SavePicture(picture, name);
+    ASSERT_GE(pushes, 2 * rest_pushes) << "the program stopped drawing";
 }
 
 // Checks the program's orderly end after its window was closed: status 0, the frame-rate line
@@ -119,6 +146,21 @@ TEST(Close, EndsWithStatusZeroAndTheFrameRate)
     ASSERT_TRUE(WaitForPicture(HasSprites, &picture));
     ExpectCleanClose();
     EXPECT_FALSE(WindowExists(session.display, session.window));
+}
+
+// A task bar, a window switcher and an overview show the window by its title: the program's
+// name, both as X's own WM_NAME (in Latin-1 or X's compound text, which for ASCII are the
+// same bytes) and as the UTF-8 name of today's desktops, _NET_WM_NAME.
+TEST(Window, IsTitledWithTheProgramsName)
+{
+    ASSERT_TRUE(StartSession({}));
+    std::string type;
+    EXPECT_EQ(WindowTextProperty(session.display, session.window, "WM_NAME", &type), "springs");
+    EXPECT_TRUE(type == "STRING" || type == "COMPOUND_TEXT") << "WM_NAME of type " << type;
+    EXPECT_EQ(WindowTextProperty(session.display, session.window, "_NET_WM_NAME", &type),
+              "springs");
+    EXPECT_EQ(type, "UTF8_STRING");
+    ExpectCleanClose();
 }
 
 // The pass of the loop that sees the close request still draws its frame. The program is
@@ -178,6 +220,7 @@ TEST(Keys, ArrowsTiltGravityAndGravityKeepsThem)
     ASSERT_TRUE(StartSession({}));
     Picture picture;
     ASSERT_TRUE(WaitForPicture(HasSprites, &picture));
+    rest_pushes = kRestFrames * PushesPerFrame();
     // No window manager: the keyboard goes to the window under the pointer.
     MovePointer(session.width / 2, session.height / 2);
 
@@ -297,5 +340,54 @@ INSTANTIATE_TEST_SUITE_P(
                     ShowCase{"hw", {"-hw"}, 640, 480, 0},
                     ShowCase{"bpp16_flip_hw", {"-bpp", "16", "-flip", "-hw"}, 640, 480, 16}),
     [](const testing::TestParamInfo<ShowCase> &info) { return info.param.name; });
+
+// Full screen on a display larger than the screen (the server's 1024 x 768 against 640 x 480):
+// sdl12-compat draws the screen scaled up to the display's size, as it does on a desktop scaled
+// by 2. An 8-bit screen holds at most 256 colours, and nearest scaling shows no others; linear
+// scaling blends neighbouring pixels into colours the screen never had, the springs' white
+// with the black into grey. The program asks for nearest unless the user chose a method. (With
+// no window manager, SDL 2's full-screen window keeps its first size and shows part of the
+// scaled picture: enough to see how it was scaled.) The classic library does not scale: it
+// centres the screen on the display, in a window of its own that the fixture does not watch.
+struct ScalingCase {
+    const char *name;
+    std::vector<std::string> environment;
+    bool crisp;
+};
+
+void PrintTo(const ScalingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class FullScreen : public testing::TestWithParam<ScalingCase> {};
+
+TEST_P(FullScreen, ScalesAsTheUserChoseOrCrisply)
+{
+    if (!kOnCompat)
+        GTEST_SKIP() << "the classic library does not scale the screen";
+    const ScalingCase &c = GetParam();
+    ASSERT_TRUE(StartSession({"-fullscreen", "-bpp", "8"}, c.environment));
+    const Window root = DefaultRootWindow(session.display);
+    Picture picture;
+    const auto deadline = Clock::now() + kFrameTimeout;
+    while (!(ReadWindow(session.display, root, &picture) && HasSprites(picture)) &&
+           Clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_TRUE(HasSprites(picture)) << SavePicture(picture, "screen");
+    const std::set<uint32_t> colours(picture.rgb.begin(), picture.rgb.end());
+    if (c.crisp)
+        EXPECT_LE(colours.size(), 256u) << SavePicture(picture, "screen");
+    else
+        EXPECT_GT(colours.size(), 256u) << SavePicture(picture, "screen");
+    ExpectCleanClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scaling, FullScreen,
+    testing::Values(ScalingCase{"unchosen", {}, true},
+                    ScalingCase{"nearest_chosen", {"SDL12COMPAT_SCALE_METHOD=nearest"}, true},
+                    ScalingCase{"linear_chosen", {"SDL12COMPAT_SCALE_METHOD=linear"}, false}),
+    [](const testing::TestParamInfo<ScalingCase> &info) { return info.param.name; });
 
 }  // namespace

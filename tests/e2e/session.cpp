@@ -15,6 +15,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,9 +36,11 @@ constexpr auto kWindowTimeout = std::chrono::seconds(30);
 constexpr auto kServerStopTimeout = std::chrono::seconds(5);
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 // SDL pushes the whole window once or twice a frame, so five pushes span two whole frames.
-constexpr int kPushesForTwoFrames = 5;
+constexpr int kMostPushesPerFrame = 2;
+constexpr int kPushesForTwoFrames = 2 * kMostPushesPerFrame + 1;
 
 bool exit_hook_registered = false;
+int pushes_seen = 0;  // whole-window pushes since WatchFrames
 
 // In a freshly forked child: die with the test process, so that nothing outlives a test that
 // is killed (by a ctest timeout, say) before its clean-up runs.
@@ -111,7 +114,8 @@ bool StartServer(std::string *display_name)
     return true;
 }
 
-pid_t StartProgram(const std::string &display_name, const std::vector<std::string> &args)
+pid_t StartProgram(const std::string &display_name, const std::vector<std::string> &args,
+                   const std::vector<std::string> &environment)
 {
     std::vector<std::string> argv_text = {SPRINGS_PROGRAM};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -136,6 +140,12 @@ pid_t StartProgram(const std::string &display_name, const std::vector<std::strin
         dup2(err, STDERR_FILENO);
         setenv("DISPLAY", display_name.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
+        // The program's own choice of scaling is what the tests see, unless one sets another.
+        unsetenv("SDL12COMPAT_SCALE_METHOD");
+        for (const std::string &entry : environment) {
+            const size_t equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -184,7 +194,7 @@ int TakeQueuedPushes()
 
 }  // namespace
 
-bool StartSession(const std::vector<std::string> &args)
+bool StartSession(const std::vector<std::string> &args, const std::vector<std::string> &environment)
 {
     EndSession();
     if (!exit_hook_registered) {
@@ -204,15 +214,23 @@ bool StartSession(const std::vector<std::string> &args)
     std::string display_name;
     if (!StartServer(&display_name))
         return false;
+    // The number is written when the server listens; it must also answer before the program
+    // is started on it, so the first connection is retried for a bounded time.
+    const auto answer_deadline = Clock::now() + kServerStartTimeout;
     session.display = XOpenDisplay(display_name.c_str());
+    while (!session.display && Clock::now() < answer_deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        session.display = XOpenDisplay(display_name.c_str());
+    }
     if (!session.display) {
-        ADD_FAILURE() << "cannot connect to the server at " << display_name;
+        ADD_FAILURE() << "cannot connect to the server at " << display_name << ":\n"
+                      << ReadFile(fs::path(session.folder) / "xvfb.log");
         return false;
     }
     TrapXErrors();
 
     session.launched = Clock::now();
-    session.program = StartProgram(display_name, args);
+    session.program = StartProgram(display_name, args, environment);
     if (session.program < 0) {
         session.program = 0;
         ADD_FAILURE() << "fork: " << strerror(errno);
@@ -372,6 +390,8 @@ bool PauseProgramInFrameWait(Clock::duration timeout)
 
 void WatchFrames()
 {
+    StopWatchingFrames();
+    pushes_seen = 0;
     int error_base = 0;
     if (!XDamageQueryExtension(session.display, &session.damage_event, &error_base)) {
         ADD_FAILURE() << "the server has no DAMAGE extension";
@@ -391,14 +411,18 @@ void WatchFrames()
 
 bool WaitForPushes(int pushes, Clock::duration timeout)
 {
+    const int until = PushesSoFar() + pushes;
     const auto deadline = Clock::now() + timeout;
-    while (pushes > 0 && Clock::now() < deadline) {
-        Settle();
-        pushes -= TakeQueuedPushes();
-        if (pushes > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return pushes <= 0;
+    while (PushesSoFar() < until && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return pushes_seen >= until;
+}
+
+int PushesSoFar()
+{
+    Settle();
+    pushes_seen += TakeQueuedPushes();
+    return pushes_seen;
 }
 
 void StopWatchingFrames()
@@ -409,6 +433,32 @@ void StopWatchingFrames()
     }
     Settle();
     TakeQueuedPushes();
+}
+
+int PushesPerFrame()
+{
+    constexpr int kTries = 3;
+    int least = kMostPushesPerFrame;
+    for (int i = 0; i < kTries; ++i) {
+        if (!PauseProgramInFrameWait(std::chrono::milliseconds(300)))
+            break;
+        WatchFrames();
+        ResumeProgram();
+        // The frame after this wait pushes at least once, and the next wait comes after all
+        // of its pushes. A wait missed makes the count span more frames, never fewer.
+        const bool drew = WaitForPushes(1, kWindowTimeout);
+        const bool caught = drew && PauseProgramInFrameWait(std::chrono::milliseconds(300));
+        if (caught) {
+            // The program is stopped: whatever it sent before has reached the server by now.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            least = std::min(least, PushesSoFar());
+            ResumeProgram();
+        }
+        StopWatchingFrames();
+        if (!caught)
+            break;
+    }
+    return least;
 }
 
 int PushesUntilWindowGone(Clock::duration timeout)

@@ -38,8 +38,10 @@ struct Session {
 extern Session session;
 
 // Starts a server and the program with these arguments, and waits for its window. Returns
-// false, after reporting why as a test failure, if either does not come up.
-bool StartSession(const std::vector<std::string> &args);
+// false, after reporting why as a test failure, if either does not come up. environment holds
+// NAME=VALUE entries set for the program alone.
+bool StartSession(const std::vector<std::string> &args,
+                  const std::vector<std::string> &environment = {});
 // Kills whatever is still running, closes the connection and removes the folder (which is
 // kept, and its path printed, when the test has failed).
 void EndSession();
@@ -70,8 +72,15 @@ bool PauseProgramInFrameWait(Clock::duration timeout);
 void WatchFrames();
 // Waits up to the timeout for this many more whole-window pushes; false if they did not come.
 bool WaitForPushes(int pushes, Clock::duration timeout);
+// The whole-window pushes since WatchFrames, those the server has sent so far included.
+int PushesSoFar();
 // Ends WatchFrames and drops the reports still queued.
 void StopWatchingFrames();
+// How many whole-window pushes one frame makes in this session: counted from one of the
+// program's waits before a frame to the next, the least of a few tries. Only the first 833 ms
+// of the loop have such waits; when none could be caught it is the most that any SDL makes,
+// two, so that counting frames by it never counts more than were drawn.
+int PushesPerFrame();
 // The number of whole-window pushes since WatchFrames, once the window has been destroyed,
 // waiting up to the timeout for that. Negative if it was not.
 int PushesUntilWindowGone(Clock::duration timeout);

@@ -99,6 +99,31 @@ Window FindProcessWindow(Display *display, pid_t pid)
     return found;
 }
 
+std::string WindowTextProperty(Display *display, Window window, const char *name,
+                               std::string *type)
+{
+    type->clear();
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                           AnyPropertyType, &actual, &format, &count, &after, &data) == Success &&
+        data) {
+        if (actual != None && format == 8) {
+            text.assign(reinterpret_cast<const char *>(data), count);
+            char *type_name = XGetAtomName(display, actual);
+            if (type_name) {
+                *type = type_name;
+                XFree(type_name);
+            }
+        }
+        XFree(data);
+    }
+    return text;
+}
+
 bool WindowExists(Display *display, Window window)
 {
     const int before = XErrorCount(display);

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A window's pixels as 0xRRGGBB, row by row from the top-left corner.
@@ -26,6 +27,12 @@ int XErrorCount(Display *display);
 // The viewable top-level window whose _NET_WM_PID is pid (the topmost, if there are more), or
 // 0 when there is none yet.
 Window FindProcessWindow(Display *display, pid_t pid);
+
+// The window's property of that name as text (WM_NAME, _NET_WM_NAME): its bytes, whatever
+// its type, and the type's name in *type. Empty, with an empty *type, where the window has no
+// such property.
+std::string WindowTextProperty(Display *display, Window window, const char *name,
+                               std::string *type);
 
 // False once the window no longer exists (or never did).
 bool WindowExists(Display *display, Window window);

@@ -1,10 +1,13 @@
 // A library preloaded into the real program (LD_PRELOAD) to make one start-up step fail that no
-// input can make fail: the conversion of the sprite to the display format, or the allocation of
-// the rectangle list. Everything else passes through to the next definition (dlsym RTLD_NEXT):
+// input can make fail here: the conversion of the sprite to the display format, the loading of
+// the sprite with no reason given, or the allocation of the rectangle list. Everything else passes through to the next definition (dlsym RTLD_NEXT):
 // SDL, or the C library's allocator, or the sanitizer's when the program is built with one.
 //
 // SPRINGS_FAULT chooses the fault:
 //   convert   SDL_DisplayFormat returns null, with kConvertError as SDL's error text;
+//   convert_silent  SDL_DisplayFormat returns null and SDL's error text is left empty;
+//   load_silent     SDL_LoadBMP_RW closes its stream and returns null, its error text empty,
+//             as SDL 3 does for some files it refuses;
 //   rects:N   the first malloc of N * sizeof(SDL_Rect) bytes that the thread which converted
 //             the sprite makes after the conversion returns null. The program allocates the
 //             list right after loading the sprite; arming only then leaves alone the many
@@ -28,7 +31,7 @@ namespace {
 
 constexpr char kConvertError[] = "display format refused by the fault shim";
 
-enum Fault { kNoFault, kConvertFault, kRectsFault };
+enum Fault { kNoFault, kConvertFault, kSilentConvertFault, kSilentLoadFault, kRectsFault };
 
 // Set once, before the program's main runs; read by the wrappers.
 Fault fault = kNoFault;
@@ -77,6 +80,14 @@ __attribute__((constructor)) void ReadFault()
         fault = kConvertFault;
         return;
     }
+    if (strcmp(choice, "convert_silent") == 0) {
+        fault = kSilentConvertFault;
+        return;
+    }
+    if (strcmp(choice, "load_silent") == 0) {
+        fault = kSilentLoadFault;
+        return;
+    }
     if (strncmp(choice, "rects:", 6) == 0) {
         char *end = nullptr;
         const unsigned long count = strtoul(choice + 6, &end, 10);
@@ -86,7 +97,7 @@ __attribute__((constructor)) void ReadFault()
             return;
         }
     }
-    Die("fault shim: SPRINGS_FAULT must be convert or rects:N\n");
+    Die("fault shim: SPRINGS_FAULT must be convert, convert_silent, load_silent or rects:N\n");
 }
 
 // The wrapped functions' next definitions, found on first use. dlsym may itself allocate (its
@@ -97,6 +108,7 @@ __attribute__((constructor)) void ReadFault()
 std::atomic<void *(*)(size_t)> next_malloc{nullptr};
 std::atomic<SDL_Surface *(*)(SDL_Surface *)> next_display_format{nullptr};
 std::atomic<void (*)(SDL_Surface *)> next_free_surface{nullptr};
+std::atomic<SDL_Surface *(*)(SDL_RWops *, int)> next_load_bmp{nullptr};
 __attribute__((tls_model("initial-exec"))) thread_local bool resolving = false;
 
 template <typename Function>
@@ -135,8 +147,12 @@ void *malloc(size_t size)
 
 SDL_Surface *SDL_DisplayFormat(SDL_Surface *surface)
 {
-    if (fault == kConvertFault && !convert_failed.exchange(true)) {
-        SDL_SetError("%s", kConvertError);
+    if ((fault == kConvertFault || fault == kSilentConvertFault) &&
+        !convert_failed.exchange(true)) {
+        if (fault == kConvertFault)
+            SDL_SetError("%s", kConvertError);
+        else
+            SDL_ClearError();
         Log("conversion failed\n");
         return nullptr;
     }
@@ -146,6 +162,18 @@ SDL_Surface *SDL_DisplayFormat(SDL_Surface *surface)
         armed_thread.store(ThreadId());
     }
     return converted;
+}
+
+SDL_Surface *SDL_LoadBMP_RW(SDL_RWops *src, int freesrc)
+{
+    if (fault == kSilentLoadFault) {
+        if (freesrc && src)
+            SDL_RWclose(src);
+        SDL_ClearError();
+        Log("load failed\n");
+        return nullptr;
+    }
+    return Next(next_load_bmp, "SDL_LoadBMP_RW")(src, freesrc);
 }
 
 void SDL_FreeSurface(SDL_Surface *surface)

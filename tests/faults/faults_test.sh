@@ -7,6 +7,8 @@
 #
 # Usage: faults_test.sh PROGRAM ICON.BMP FAULT_SHIM
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
 program=$1
 icon=$2
 shim=$3
@@ -124,9 +126,11 @@ wait_program
 check_ending 1 "Couldn't load icon.bmp: Couldn't open icon.bmp" icon.bmp
 
 # --- A start-up step that only a fault makes fail ------------------------------------------
-# The shim makes the conversion of the sprite to the display format fail, or the allocation of
-# the rectangle list (numsprites entries): the program must end with the message and status
-# below before it prints anything on standard output (the start-up report comes after both).
+# The shim makes the conversion of the sprite to the display format fail, with SDL's reason or
+# with none, or the loading of the sprite with none (as SDL 3 refuses some files, where the
+# program must give its own), or the allocation of the rectangle list (numsprites entries): the
+# program must end with the message and status below before it prints anything on standard
+# output (the start-up report comes after them all).
 # A run with no bodies asks for an empty list, which malloc may give as null: that is no
 # failure, and the program must run normally until it is asked to quit. Each run must also
 # have logged the fault, or the shim did nothing and the run proved nothing; for the list, it
@@ -175,6 +179,8 @@ while IFS='|' read -r name fault arguments expected_status message expected_log;
   [ "$logged" = "$expected_log;" ] || fail "shim log \"$logged\", expected \"$expected_log;\""
 done <<'EOF'
 convert_fails|convert||1|Couldn't convert background: display format refused by the fault shim\n|conversion failed
+convert_fails_silently|convert_silent||1|Couldn't convert background: SDL could not convert the image\n|conversion failed
+load_fails_silently|load_silent||1|Couldn't load icon.bmp: SDL could not read the image|load failed
 one_rect_fails|rects:1|1|2|Out of memory!\n|rectangle list allocation failed;converted sprite freed
 rects_fail|rects:25|25|2|Out of memory!\n|rectangle list allocation failed;converted sprite freed
 all_rects_fail|rects:all||2|Out of memory!\n|rectangle list allocation failed;converted sprite freed
@@ -187,14 +193,8 @@ EOF
 # must not reset when the window poll below disconnects, or the program may find no server.
 new_case x_server_gone
 cp "$icon" "$run/icon.bmp"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-display=":$(cat "$work/display")"
-[ "$display" = ":" ] && { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; }
+start_xvfb "$work/xvfb.log" -screen 0 640x480x24 -nolisten tcp || exit 1
+display=$xvfb_display
 # The lost connection ends the process from inside Xlib, with SDL's and Xlib's memory still
 # held; whether that memory is lost is the leak check's question, not this one's.
 start_program env SDL_VIDEODRIVER=x11 DISPLAY="$display" ASAN_OPTIONS=detect_leaks=0 \

@@ -115,11 +115,11 @@ bool Soak(const SoakRun &run, const char *icon)
         argv[argc] = const_cast<char *>(run.args[argc - 1]);
         ++argc;
     }
-    VideoRequest request;
-    SDL_Surface *screen = OpenScreen(argc, argv, &request);  // exits when it cannot
+    const Options options = ReadOptions(argc, argv);
+    SDL_Surface *screen = OpenScreen(options);  // exits when it cannot
     if (LoadSpriteImage(icon) < 0)
         return false;
-    if (SetUpLattice(request.width, request.height) < 0) {
+    if (SetUpLattice(options.request.width, options.request.height) < 0) {
         SDL_FreeSurface(sprite_image);
         sprite_image = nullptr;
         return false;

@@ -103,12 +103,19 @@ run_springs() {  # FOLDER quit|wait COMMAND [ARGS...]
 report="Screen is at 8 bits per pixel;Screen is in system memory;Sprite is in system memory"
 rle="Sprite blit uses RLE acceleration"
 rate="[0-9]+\.[0-9]{2} frames per second"
-# The usage line's options as a pattern, from the one place they are written.
-usage=$(sed -n 's/^constexpr char kUsageOptions\[\] = "\(.*\)";$/\1/p' \
-  "$(dirname "$0")/../../src/app/app.h" | sed 's/[][\.*^$+?(){}|]/\\&/g')
-[ -n "$usage" ] || { echo "no kUsageOptions in src/app/app.h" >&2; exit 1; }
+# The usage line's options, as a pattern, as the installed program prints them when started by
+# its own path with an argument it does not know; the cases show that the command as the user
+# types it reaches the program under that name.
+read_usage() {  # sets usage
+  local program=/usr/lib/games/springs/springs
+  run_springs plain wait $program -x
+  usage=$(sed -n "s|^Usage: $program \(\[.*\]\)\$|\1|p" "$root/home/player/plain/err.txt" |
+    sed 's/[][\.*^$+?(){}|]/\\&/g')
+  [ -n "$usage" ] || { echo "no usage line from $program: $(cat "$root/home/player/plain/err.txt")" >&2; exit 1; }
+}
 user_cases() {  # IMPLEMENTATION: sets cases, the user's cases on it
   local rle_line=""
+  read_usage
   [ "$1" = classic ] && rle_line="$rle;"
   cases=(
     "sample sprite|plain|quit|0|$report;$rle_line$rate||springs"
@@ -121,10 +128,13 @@ user_cases() {  # IMPLEMENTATION: sets cases, the user's cases on it
   )
 }
 # After the classic library was replaced, on Debian 12.
-compat_cases=(
-  "sample sprite over sdl12-compat|plain|quit|0|$report;$rate||springs"
-  "usage over sdl12-compat|plain|wait|1||Usage: springs $usage|springs -x"
-)
+compat_cases() {  # sets cases
+  read_usage
+  cases=(
+    "sample sprite over sdl12-compat|plain|quit|0|$report;$rate||springs"
+    "usage over sdl12-compat|plain|wait|1||Usage: springs $usage|springs -x"
+  )
+}
 # Which SDL 1.2 the installed program loads: "classic" or "sdl12-compat", by the source package
 # of the library file it is linked to. (On Debian 12 the classic library is libsdl1.2debian;
 # from Debian 13 on, libsdl1.2debian is built from sdl12-compat.)
@@ -252,7 +262,8 @@ if [ "$runtime" = classic ]; then
   fi
   runtime=$(implementation)
   [ "$runtime" = sdl12-compat ] || fail "the program does not load sdl12-compat but $runtime"
-  run_cases "${compat_cases[@]}"
+  compat_cases
+  run_cases "${cases[@]}"
 else
   echo "== no second run over sdl12-compat: it is $suite's only SDL 1.2, which the runs above used"
 fi

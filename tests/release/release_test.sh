@@ -5,9 +5,9 @@
 # installs the Debian package (built there) into a fresh root of the same release.
 #
 # Usage: release_test.sh SUITE [CACHE]
-# CACHE keeps the packages debootstrap fetched, for the next run. SPRINGS_FUZZ_SECONDS is
-# handed on; SPRINGS_RELEASE_SDL chooses the part of scripts/test.sh (below). Exits 77
-# (skipped) when the root cannot be had.
+# CACHE keeps the packages debootstrap fetched, for the next run. SPRINGS_FUZZ_SECONDS and
+# SPRINGS_JOBS are handed on; SPRINGS_RELEASE_SDL chooses the part of scripts/test.sh (below).
+# Exits 77 (skipped) when the root cannot be had.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_tree=$(cd "$here/../.." && pwd)
@@ -31,8 +31,11 @@ part=${SPRINGS_RELEASE_SDL:-classic}
 ca=()
 compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null &&
   ca=(NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt)
+# The number of jobs too, where it is set: the machine is the same.
+jobs=()
+[ -z "${SPRINGS_JOBS:-}" ] || jobs=("SPRINGS_JOBS=$SPRINGS_JOBS")
 echo "== SPRINGS_SDL=$part scripts/test.sh in the $suite root"
 started=$SECONDS
-in_root env "${ca[@]}" SPRINGS_SDL="$part" SPRINGS_FUZZ_SECONDS="${SPRINGS_FUZZ_SECONDS:-60}" \
-  bash -c 'cd /srv/springs && scripts/test.sh'
+in_root env "${ca[@]}" "${jobs[@]}" SPRINGS_SDL="$part" \
+  SPRINGS_FUZZ_SECONDS="${SPRINGS_FUZZ_SECONDS:-60}" bash -c 'cd /srv/springs && scripts/test.sh'
 echo "   $((SECONDS - started)) s in the $suite root"

@@ -33,19 +33,21 @@ const shots = resolve(process.env.SPRINGS_WEB_SHOTS ?? join(site, '../shots'));
 // Generous: a loaded machine, and a browser starting up.
 const kFrameTimeout = 20000;
 const kExitTimeout = 20000;
-// How many of the program's frames a resting lattice is watched for to see that it stays, and
-// that pass before nothing more happening is taken as nothing more to come. The lattice moves by
-// frames, whatever the clock says: on a slow machine fewer of them pass in a second.
-const kRestFrames = 30;
+// How many of the program's frames a lattice must be seen at an edge to be at rest there, and
+// then stays there. The lattice moves by frames, whatever the clock says: on a slow machine fewer
+// of them pass in a second. Nothing damps its springs, so after a hard pull it hops off the
+// edge now and then until enough hits against it have taken the energy out: in simulated bursts
+// of 100 to 200 presses, a few frames apart or all at once, a lattice seen at the edge for 30
+// frames left it again by up to 17 pixels in a third of the runs, one seen there for 300 frames
+// never by more than 2 (within kEdgeSlack), and every run was at rest within 520 frames.
+const kRestFrames = 300;
+// How many frames pass before nothing more happening is taken as nothing more to come.
+const kQuietFrames = 30;
 // How long a page whose program never ran is watched to see that nothing more happens.
 const kQuietWatch = 500;
 
 const kReport = 'Screen is at 32 bits per pixel\nScreen is in system memory\nSprite is in system memory\n';
 const kRateLine = /^[0-9]+\.[0-9]{2} frames per second\n$/;
-// The usage line's options, from the one place they are written.
-const kUsageOptions = /^constexpr char kUsageOptions\[\] = "(.*)";$/m.exec(
-  readFileSync(join(root, 'src/app/app.h'), 'utf8'))[1];
-const kUsage = `Usage: springs ${kUsageOptions}\n`;
 
 // The served root: the site as built, and beside it the same page with no sprite and with a
 // sprite that is no image, for the start-up failures.
@@ -174,13 +176,19 @@ async function waitForFrames(page, count) {
 }
 
 // Waits for the lattice to be seen where the test says in every picture of kRestFrames frames.
+// It fails when the lattice is not at rest after four times that many, or when no frame comes
+// for kFrameTimeout.
 async function expectComesToRest(page, where, name) {
-  const deadline = Date.now() + kFrameTimeout;
+  const giveUp = await framesPushed(page) + 4 * kRestFrames;
   let since = null;
   let picture;
-  while (Date.now() < deadline) {
+  let frame = -1;
+  let lastNews = Date.now();
+  while (frame < giveUp && Date.now() - lastNews < kFrameTimeout) {
     // The count is read before the picture, which shows that frame or a later one.
-    const frame = await framesPushed(page);
+    const now = await framesPushed(page);
+    if (now !== frame) lastNews = Date.now();
+    frame = now;
     picture = await readCanvas(page);
     if (!where(picture)) since = null;
     else if (since === null) since = frame;
@@ -190,8 +198,9 @@ async function expectComesToRest(page, where, name) {
   assert.fail(`the lattice never came to rest ${name}: ${savePicture(picture, name.replaceAll(' ', '_'))}`);
 }
 
+// Watches the lattice stay where the test says in every picture of kRestFrames frames.
 async function expectStays(page, where, name) {
-  const until = await framesPushed(page) + 2 * kRestFrames;
+  const until = await framesPushed(page) + kRestFrames;
   do {
     const picture = await readCanvas(page);
     expectPicture(where(picture), picture, 'left', `the lattice left ${name}`);
@@ -357,7 +366,7 @@ test('the keys reach the program only while the picture or a control beside it h
   await page.mouse.click(text.x, text.y);
   assert.equal(await focused(page), '');
   await page.keyboard.press('ArrowUp');
-  await waitForFrames(page, kRestFrames);
+  await waitForFrames(page, kQuietFrames);
   assert.deepEqual(await arrowPresses(page), ['down', 'left', 'right']);
   await expectCleanClose(page);
 });
@@ -375,7 +384,7 @@ test('typing into the Arguments field leaves gravity alone, and Enter runs the p
     for (let i = 0; i < 20; ++i) await page.keyboard.press(key);
   await page.keyboard.type('-width 320 -height 200');
   // So much gravity would have the lattice at the top right by now. (Left alone, it sinks.)
-  await waitForFrames(page, 2 * kRestFrames);
+  await waitForFrames(page, kRestFrames);
   assert.deepEqual(await arrowPresses(page), []);
   const still = await readCanvas(page);
   expectPicture(!atTop(still) && !atRight(still), still, 'typed', 'the lattice moved');
@@ -447,7 +456,7 @@ test('an arrow button held down by mouse, finger, Enter or Space is one press, a
     const before = (await arrowPresses(page)).length;
     await hold();
     await page.waitForFunction((n) => Module.arrowPresses.length > n, { timeout: kFrameTimeout }, before);
-    await waitForFrames(page, kRestFrames);
+    await waitForFrames(page, kQuietFrames);
     assert.deepEqual((await arrowPresses(page)).slice(before), ['right'], way);
     assert.equal(await page.evaluate(() => document.activeElement.dataset.arrow ?? document.activeElement.id),
                  byKey ? 'right' : 'canvas', way);
@@ -494,7 +503,7 @@ for (const { name, args, centre } of [
       assert.deepEqual((await warps.jsonValue()).at(-1), centre, button);
     }
     // Exactly one request per click; none for those on the text.
-    await waitForFrames(page, kRestFrames);
+    await waitForFrames(page, kQuietFrames);
     assert.equal(await page.evaluate(() => Module.pointerWarps.length), clicks.length);
     await expectCleanClose(page);
   });
@@ -601,7 +610,7 @@ for (const { name, viewport, press } of [
     assert.ok(Math.abs(x - 480.5) <= 1 && Math.abs(y - 120.5) <= 1, `landed at ${x}, ${y}`);
     assert.equal(await focused(page), 'canvas');
     // A tap is a click: one request.
-    await waitForFrames(page, kRestFrames);
+    await waitForFrames(page, kQuietFrames);
     assert.equal(await page.evaluate(() => Module.pointerWarps.length), 1);
     await expectCleanClose(page);
   });
@@ -652,7 +661,7 @@ test('with no orientation reported, Tilt is not offered', async () => {
   const page = await openProgram([], 'site', kPhone);
   await waitForPicture(page, hasSprites);
   await page.waitForFunction(() => document.getElementById('tilt').hidden, { timeout: kFrameTimeout });
-  await waitForFrames(page, kRestFrames);
+  await waitForFrames(page, kQuietFrames);
   assert.equal(await page.$eval('#tilt', (button) => button.hidden), true);
   await expectCleanClose(page);
 });
@@ -693,16 +702,18 @@ if (engine === 'chromium') {
         { timeout: kFrameTimeout }, String(on));
       await turnOn(page);
       await tiltIs(true);
+      // So weak a pull lets the lattice bounce along the edge for thousands of frames: reaching
+      // it is what shows the pull's side.
       await hold(kTilt);
-      await expectComesToRest(page, atRight, 'at the right edge');
+      await waitForPicture(page, atRight);
       await hold(-kTilt);
-      await expectComesToRest(page, atLeft, 'at the left edge');
+      await waitForPicture(page, atLeft);
       assert.deepEqual(await arrowPresses(page), [...Array(6).fill('right'), ...Array(12).fill('left')]);
       // Turned off, Tilt leaves gravity as it is.
       await tapTilt(page);
       await tiltIs(false);
       await hold(0);
-      await waitForFrames(page, kRestFrames);
+      await waitForFrames(page, kQuietFrames);
       assert.equal((await arrowPresses(page)).length, 18);
       await expectCleanClose(page);
     });
@@ -748,10 +759,24 @@ test('-width 320 -height 200 gives a 320 x 200 canvas, shown as large as fits', 
   await expectCleanClose(page);
 });
 
+// The usage line as the program prints it for an argument it does not know, taken once (its
+// exact text is the unit tests' matter); every refusal below must print it alone.
+let usageLine;
+async function theUsageLine() {
+  if (usageLine === undefined) {
+    const page = await openProgram(['-x']);
+    assert.equal(await waitForExit(page, kExitTimeout), '1');
+    usageLine = await programOutput(page);
+    await page.close();
+    assert.match(usageLine, /^Usage: springs \[.*\]\n$/);
+  }
+  return usageLine;
+}
+
 // Start-up failures: the message, exactly what the page shows, and the exit status.
-for (const { name, folder = 'site', args = [], output, status } of [
+for (const { name, folder = 'site', args = [], output: expected, status } of [
   ...[['-nope'], ['-width'], ['-5'], ['-HW'], ['25', '-height'], ['-bpp', '8', 'extra']].map((args) => ({
-    name: `usage for ${args.join(' ')}`, args, output: kUsage, status: '1',
+    name: `usage for ${args.join(' ')}`, args, output: theUsageLine, status: '1',
   })),
   { name: 'no sprite', folder: 'no-sprite', output: "Couldn't load icon.bmp: Couldn't open icon.bmp", status: '1' },
   { name: 'a sprite that is no image', folder: 'broken-sprite',
@@ -768,6 +793,7 @@ for (const { name, folder = 'site', args = [], output, status } of [
   // The message is shown over the picture as well, in view in the 800 x 600 window, with the
   // controls disabled; what the program printed is in view beside it.
   test(`start-up failure: ${name}`, async () => {
+    const output = typeof expected === 'function' ? await expected() : expected;
     const page = await openProgram(args, folder);
     assert.equal(await waitForExit(page, kExitTimeout), status);
     assert.equal(await programOutput(page), output);

@@ -179,9 +179,6 @@ expect_message() {  # REGEX
   [ "$(tail -c 1 err.txt | od -An -c | tr -d ' ')" = '\n' ] || fail "message has no line break"
 }
 
-escaped_name=$(printf '%s' "$windows_name" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
-usage="Usage: $escaped_name \[-bpp N\] \[-hw\] \[-flip\] \[-fast\] \[-fullscreen\] \[numsprites\]"
-
 # WIDTH | HEIGHT | OTHER ARGUMENTS | EXPECTED: runs (a window, closed), sdl (SDL's own refusal),
 # or how the program refuses it before SDL is asked: "Window is too wide: " and the limit, or
 # too tall, narrow or short (the limits themselves are tested on Linux, tests/cli/sizes_test.sh).
@@ -228,16 +225,23 @@ sdl_init_fails)
   expect_file out.txt ""
   ;;
 usage)
+  # The usage line as the program prints it for an argument it does not know (its exact text
+  # is the unit tests' matter): it names the program as wine started it, and every refusal
+  # prints it alone.
+  run -x
+  expect_status 1
+  usage=$(cat err.txt)
+  [[ "$usage" == "Usage: $windows_name ["*"]" ]] || fail "'$usage' is no usage line for $windows_name"
   for args in "-nope" "-width" "-5" "-HW" "25 -height" "-bpp 8 extra"; do
     # shellcheck disable=SC2086
     run $args
     expect_status 1
-    expect_message "$usage"
+    expect_file err.txt "$usage"$'\n'
     expect_file out.txt ""
   done
   # Standard error into a pipe.
   wine springs.exe -nope 2>&1 >/dev/null | sed 's/\r$//' >err.txt
-  expect_message "$usage"
+  expect_file err.txt "$usage"$'\n'
   ;;
 video_mode_fails)
   run -width -5

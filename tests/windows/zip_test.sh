@@ -40,7 +40,7 @@ grep -q 'apt-get source libsdl1.2=' "$folder/README.txt" || fail "README.txt doe
 (cd "$folder" && wine springs.exe -nope >out.raw 2>err.raw)
 status=$?
 [ "$status" -eq 1 ] || fail "springs.exe -nope: exit status $status, expected 1"
-grep -Eq '^Usage: .*springs\.exe \[-bpp N\]' "$folder/err.raw" ||
+grep -Eq '^Usage: .*springs\.exe \[' "$folder/err.raw" ||
   fail "springs.exe -nope: $(cat "$folder/err.raw")"
 
 [ "$failures" -eq 0 ]
