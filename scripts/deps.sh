@@ -11,8 +11,8 @@
 #
 # scripts/deps.sh web installs what the web build needs: emscripten, ImageMagick (the page's
 # icons), the two browsers its tests and benchmark drive, googletest's sources (the lattice's
-# tests are built for wasm from them), node and npm where there are none, and then the project's npm packages (package-lock.json)
-# into node_modules/ with npm ci.
+# tests are built for wasm from them), node and npm where there are none, and then the
+# project's npm packages (package-lock.json) into node_modules/ with npm ci.
 #
 # scripts/deps.sh compat DIR unpacks, without installing, the other SDL 1.2 implementation,
 # sdl12-compat (the SDL 1.2 interface over SDL 2), into DIR/usr: its development package
