@@ -2,8 +2,10 @@
 // .wasm, and the time from the start of the navigation to the program's first frame
 // (Module.firstFrameTime), with the site served compressed (the build's brotli and gzip
 // copies, as scripts/web.sh serves it) and as it is; in Chromium also over a throttled line
-// (puppeteer's "Fast 3G"). Each figure is the median of several fresh loads, with the cache
-// off. Prints one line for each way of serving.
+// (puppeteer's "Fast 3G"). Each figure is the median of several loads, each in a fresh
+// browser with a fresh profile (nothing cached, no service worker yet). Prints one line for
+// each way of serving: the bytes, the time the page's own file took to arrive (the navigation's
+// responseEnd), the first frame's time and how many times the page's time that is.
 //
 // Usage: node bench/web_load.mjs chromium|firefox
 // Environment: SPRINGS_LOAD_ROUNDS (default 5),
@@ -26,25 +28,24 @@ const median = (values) => {
   return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
 };
 
-const browser = await launch(engine);
 const servers = { compressed: await serve(build), plain: await serve(build, { compressed: false }) };
 
-// One fresh load: { bytes, firstFrame, encodings }, the bytes those of the three files as
-// the browser counts them (headers and body: PerformanceResourceTiming's transferSize).
+// One fresh load: { bytes, page, firstFrame }, the bytes those of the three files as the
+// browser counts them (headers and body: PerformanceResourceTiming's transferSize).
 async function load(server, network) {
-  const page = await browser.newPage();
+  const browser = await launch(engine);
   try {
-    await page.setCacheEnabled(false);
+    const page = await browser.newPage();
     if (network) await page.emulateNetworkConditions(network);
     await page.goto(pageUrl(server.url, 'site', []));
     await page.waitForFunction(() => Module.firstFrameTime !== null, { timeout: 120000, polling: 20 });
     return await page.evaluate((files) => {
       const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
       const bytes = files.map((file) => entries.find((e) => new URL(e.name).pathname.endsWith(`/${file}`))?.transferSize ?? NaN);
-      return { bytes: bytes.reduce((a, b) => a + b, 0), firstFrame: Module.firstFrameTime };
+      return { bytes: bytes.reduce((a, b) => a + b, 0), page: entries[0].responseEnd, firstFrame: Module.firstFrameTime };
     }, kFiles);
   } finally {
-    await page.close();
+    await browser.close();
   }
 }
 
@@ -60,10 +61,11 @@ try {
       server.requests.length = 0;
       console.log(`${engine.padEnd(8)} ${network.padEnd(8)} ${served.padEnd(10)} ${encodings.padEnd(6)} ` +
                   `${String(median(results.map((r) => r.bytes))).padStart(8)} ` +
-                  `${median(results.map((r) => r.firstFrame)).toFixed(0).padStart(8)}`);
+                  `${median(results.map((r) => r.page)).toFixed(0).padStart(8)} ` +
+                  `${median(results.map((r) => r.firstFrame)).toFixed(0).padStart(8)} ` +
+                  `${median(results.map((r) => r.firstFrame / r.page)).toFixed(2).padStart(6)}`);
     }
   }
 } finally {
-  await browser.close();
   for (const server of Object.values(servers)) server.close();
 }

@@ -13,7 +13,7 @@ set -euo pipefail
 export SPRINGS_WEB_BUILD="${builds}build-web"
 
 echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); ${SPRINGS_LOAD_ROUNDS:-5} rounds"
-printf '%-8s %-8s %-10s %-6s %8s %8s\n' engine network served coding bytes "frame ms"
+printf '%-8s %-8s %-10s %-6s %8s %8s %8s %6s\n' engine network served coding bytes "page ms" "frame ms" ratio
 for engine in chromium firefox; do
   node --no-deprecation "$root/bench/web_load.mjs" "$engine"
 done

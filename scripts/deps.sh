@@ -9,10 +9,10 @@
 # package there (the package and trixie legs; scripts/package.sh installs the package's own
 # build tools itself).
 #
-# scripts/deps.sh web installs what the web build needs: emscripten, the two browsers its tests
-# and benchmark drive, googletest's sources (the lattice's tests are built for wasm from them),
-# node and npm where there are none, and then the project's npm packages (package-lock.json)
-# into node_modules/ with npm ci.
+# scripts/deps.sh web installs what the web build needs: emscripten, ImageMagick (the page's
+# icons), the two browsers its tests and benchmark drive, googletest's sources (the lattice's
+# tests are built for wasm from them), node and npm where there are none, and then the
+# project's npm packages (package-lock.json) into node_modules/ with npm ci.
 #
 # scripts/deps.sh compat DIR unpacks, without installing, the other SDL 1.2 implementation,
 # sdl12-compat (the SDL 1.2 interface over SDL 2), into DIR/usr: its development package
@@ -77,7 +77,7 @@ fuzz) packages=("${build[@]}" clang libclang-rt-dev) ;;
 # A fresh root (debootstrap), and the user's own sprite made there (ImageMagick).
 root) packages=(debootstrap imagemagick) ;;
 web)
-  packages=(cmake make emscripten chromium firefox-esr googletest)
+  packages=(cmake make emscripten chromium firefox-esr googletest imagemagick)
   # A node and npm of another origin than Debian's do as well.
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)

@@ -164,6 +164,7 @@ leg_web() {
   for engine in chromium firefox; do
     echo "== Browser tests in $engine"
     SPRINGS_WEB_SITE="${builds}build-web/site" node --no-deprecation tests/web/browser_test.mjs "$engine"
+    SPRINGS_WEB_SITE="${builds}build-web/site" node --no-deprecation tests/web/app_test.mjs "$engine"
   done
 }
 

@@ -17,6 +17,7 @@ fragment=$(node -e 'const q = new URLSearchParams(process.argv.slice(1).map((a) 
                     process.stdout.write(q ? "#" + q : "")' -- "$@")
 echo "Serving $site"
 echo "Open http://127.0.0.1:$port/index.html$fragment (interrupt to stop)"
-# -c-1: no caching, so that a rebuilt page is what the browser loads; -b -g: the compressed
-# copies.
-exec "$root/node_modules/.bin/http-server" "$site" -a 127.0.0.1 -p "$port" -c-1 -b -g -s
+# -c0: every file kept by the browser but asked again each time (max-age=0, answered "not
+# modified" while it is the same), so that a rebuilt page is what the browser loads, and a page
+# left is kept for the back and forward buttons; -b -g: the compressed copies.
+exec "$root/node_modules/.bin/http-server" "$site" -a 127.0.0.1 -p "$port" -c0 -b -g -s

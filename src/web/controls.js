@@ -1,6 +1,4 @@
 // The page's controls for a person, run before the program starts (linked in after pre.js):
-// - the picture is as large as fits on the screen with the arrows beside or below it, drawn
-//   with nearest-neighbour scaling, in whole screen pixels per pixel where that costs little;
 // - a press on the picture, with any button or a finger, gives it the keyboard focus, and the
 //   keys reach the program while it or one of the controls beside it has it; Tab moves the
 //   focus on from it; the wheel, a swipe and the keys the program has no use for (PageDown,
@@ -15,37 +13,6 @@
 // the program gets SDLK_UP, SDLK_DOWN, SDLK_LEFT and SDLK_RIGHT exactly as from the keyboard.
 (() => {
   const canvas = Module.canvas;
-  const stage = document.getElementById('stage');
-  const view = document.getElementById('view');
-
-  // The picture's size. Beside the picture the controls take a column, below it a row (and the
-  // heading and the messages a few lines); whichever leaves the picture larger is taken, its
-  // shape kept. Where a whole number of screen pixels per pixel is at most a fifth smaller,
-  // that is taken instead, so that every line is as wide as every other.
-  const place = () => {
-    const root = document.documentElement;
-    const em = parseFloat(getComputedStyle(root).fontSize);
-    // The side column's width (--side, in em), and the arrows' height, the row's below it.
-    const side = parseFloat(getComputedStyle(stage).getPropertyValue('--side')) * em;
-    const pad = 0.375 * em;
-    const controls = document.getElementById('arrows').offsetHeight;
-    const screenBox = document.getElementById('screen');
-    const width = root.clientWidth, height = screenBox.clientHeight;
-    const beside = Math.min((width - side - 3 * pad) / canvas.width, (height - 2 * pad) / canvas.height);
-    const below = Math.min((width - 2 * pad) / canvas.width,
-                           (height - controls - 7 * em - 4 * pad) / canvas.height);
-    let scale = Math.max(beside, below, 0.1);
-    const device = scale * devicePixelRatio;
-    if (device >= 1 && Math.floor(device) >= 0.8 * device) scale = Math.floor(device) / devicePixelRatio;
-    stage.classList.toggle('below', below > beside);
-    root.style.setProperty('--screen-height', `${height}px`);
-    view.style.width = `${Math.round(canvas.width * scale * devicePixelRatio) / devicePixelRatio}px`;
-    view.style.height = `${Math.round(canvas.height * scale * devicePixelRatio) / devicePixelRatio}px`;
-  };
-  // Whenever the screen's size changes (#screen is as large as the window's view), and when
-  // the program sets the canvas's size with its video mode.
-  new ResizeObserver(place).observe(document.getElementById('screen'));
-  new MutationObserver(place).observe(canvas, { attributes: true, attributeFilter: ['width', 'height'] });
 
   // emscripten's SDL cancels the default action of every mousedown and touchstart on the
   // canvas, and with it the focus change: the focus is given here, at the pointerdown that

@@ -5,16 +5,18 @@
 //   one argument; the server never sees them, so they may be as long as an address can be
 //   (kMaxAddress), and a longer address is refused with a message instead of the program;
 // - icon.bmp: fetched from the page's own folder into the program's (a page served without
-//   one runs the program without one, which then fails as natively); it is the page's icon as
-//   well, its top-left colour transparent as in the program;
+//   one runs the program without one, which then fails as natively), once: the page's
+//   preload has it on the way already, and the page's icons are PNG copies the build made;
 // - #output, beside the picture and a live region: everything the program writes to standard
 //   output and error, byte for byte, in order; emscripten's own notices go to the browser's
 //   console instead;
 // - #notice, over the picture: the end of the program (its frame-rate line, or its message
 //   and exit status after a failure) and any failure to load or start it, with the controls
-//   disabled and "Run again" at hand;
+//   disabled and "Run again" at hand, with the keyboard's focus where it was on a control;
+// - #loading, the note over the picture until the program starts or fails;
 // - #close, and leaving the page: a quit request, which the glue (web_sdl.cpp) hands to the
-//   program as SDL_QUIT;
+//   program as SDL_QUIT (pagehide, not unload: emscripten's SDL's own unload listener is
+//   not added, since a page with one is never kept for the browser's back and forward);
 // - document.body.dataset.exitStatus: the exit status, once the program has ended;
 //   document.body.dataset.failed: the text shown when it could not be loaded or started.
 // For the page's tests it also counts, on Module, the frames pushed (framesPushed) and when
@@ -35,6 +37,16 @@ Module.firstFrameTime = null;
 Module.quitAtFrame = null;
 Module.pointerWarps = [];
 Module.arrowPresses = [];
+
+// emscripten's SDL ends the program at the page's unload, as pagehide does here; a listener
+// for unload keeps the page out of the browser's back/forward cache, and browsers are
+// dropping the event: an unload listener is left out, every other one added as asked.
+{
+  const addListener = window.addEventListener;
+  window.addEventListener = function (type, listener, options) {
+    if (type !== 'unload') addListener.call(window, type, listener, options);
+  };
+}
 
 (() => {
   const output = document.getElementById('output');
@@ -68,9 +80,14 @@ Module.arrowPresses = [];
     write(byte);
   };
 
+  // The notice, and the keyboard's focus on its "Run again" where a control had it (Close
+  // pressed with Enter, say): disabled, the control would drop it to the page's start.
   const notify = (text) => {
+    const focusWasOnControl = Boolean(document.activeElement && document.activeElement.closest('#controls'));
+    document.getElementById('loading').hidden = true;
     document.getElementById('notice-text').textContent = text;
     document.getElementById('notice').hidden = false;
+    if (focusWasOnControl) document.querySelector('#notice button').focus();
   };
   const disableControls = () => {
     for (const button of document.querySelectorAll('#controls button')) button.disabled = true;
@@ -79,25 +96,26 @@ Module.arrowPresses = [];
   Module.onRuntimeInitialized = () => {
     started = true;
     if (document.body.dataset.failed !== undefined) return;
+    document.getElementById('loading').hidden = true;
     for (const button of document.querySelectorAll('#controls button')) button.disabled = false;
   };
   Module.onExit = (status) => {
     flush();
-    disableControls();
     const said = new TextDecoder().decode(new Uint8Array(errors)).trim();
     const lines = output.textContent.trimEnd().split('\n');
     if (status === 0) notify(`The program has ended.\n${lines[lines.length - 1]}`);
     else notify(`The program ended with exit status ${status}:\n${said || lines[lines.length - 1]}`);
+    disableControls();
     document.body.dataset.exitStatus = String(status);
   };
   Module.onAbort = (what) => {
     flush();
     console.error('The program was aborted:', what);
-    disableControls();
     // Missing or broken, the .wasm stops the program before it starts.
     const text = started ? `The program stopped: ${what}`
                          : 'The program could not be loaded: its .wasm file is missing or broken.';
     notify(text);
+    disableControls();
     document.body.dataset.aborted = String(what);
     if (!started) document.body.dataset.failed = text;
   };
@@ -110,32 +128,15 @@ Module.arrowPresses = [];
   // A right click on the canvas is the program's, not the browser's menu's.
   Module.canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 
-  // The page's icon: the sprite, its top-left colour made transparent.
-  const showIcon = async (data) => {
-    const image = await createImageBitmap(new Blob([data], { type: 'image/bmp' }));
-    const icon = document.createElement('canvas');
-    icon.width = image.width;
-    icon.height = image.height;
-    const context = icon.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const pixels = context.getImageData(0, 0, icon.width, icon.height);
-    const p = pixels.data;
-    for (let i = 0; i < p.length; i += 4)
-      if (p[i] === p[0] && p[i + 1] === p[1] && p[i + 2] === p[2]) p[i + 3] = 0;
-    context.putImageData(pixels, 0, 0);
-    document.querySelector('link[rel="icon"]').href = icon.toDataURL();
-  };
-
   Module.preRun = [
     () => {
       addRunDependency('icon.bmp');
-      fetch('icon.bmp', { cache: 'no-store' })
+      fetch('icon.bmp')
         .then((response) => (response.ok ? response.arrayBuffer() : null))
         .catch(() => null)
         .then((data) => {
           if (data) {
             FS.writeFile('icon.bmp', new Uint8Array(data));
-            showIcon(data).catch(() => {});
           }
           removeRunDependency('icon.bmp');
         });

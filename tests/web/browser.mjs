@@ -13,11 +13,14 @@ export const engines = {
   firefox: '/usr/bin/firefox-esr',
 };
 
-// Serves the folder root on 127.0.0.1, on a port the system picks, with caching off and, as
-// scripts/web.sh does, the compressed copies of the files where the browser accepts them
-// (compressed: false serves the files as they are). Returns { url, close, requests }, requests
-// holding { path, status, encoding, type } for every request answered, in order.
-export async function serve(root, { compressed = true } = {}) {
+// Serves the folder root on 127.0.0.1, on a port the system picks, as scripts/web.sh does:
+// every file asked again each time it is used (max-age=0, answered "not modified" while it is
+// the same), and the compressed copies of the files where the browser accepts them
+// (compressed: false serves the files as they are; delay holds every answer back that many
+// milliseconds, as a slow line's round trip would). Returns { url, close, requests }, requests
+// holding { path, status, encoding, type } for every request answered, in order; close also
+// ends the connections the browser keeps open, so that nothing more is answered.
+export async function serve(root, { compressed = true, delay = 0 } = {}) {
   const requests = [];
   // The server's own response (under the stream its framework hands on).
   // (A request the server refuses is logged twice.)
@@ -33,14 +36,19 @@ export async function serve(root, { compressed = true } = {}) {
     }));
   };
   const server = httpServer.createServer({
-    root, cache: -1, showDir: false, silent: true, brotli: compressed, gzip: compressed, logFn,
+    root, cache: 0, showDir: false, silent: true, brotli: compressed, gzip: compressed, logFn,
+    before: delay ? [(request, response) => setTimeout(() => response.emit('next'), delay)] : [],
   });
   await new Promise((resolve, reject) => {
     server.server.once('error', reject);
     server.listen(0, '127.0.0.1', resolve);
   });
   const { port } = server.server.address();
-  return { url: `http://127.0.0.1:${port}`, close: () => server.close(), requests };
+  const close = () => {
+    server.close();
+    server.server.closeAllConnections();
+  };
+  return { url: `http://127.0.0.1:${port}`, close, requests };
 }
 
 // Starts the engine headless, with a fresh profile and nothing running in the background that

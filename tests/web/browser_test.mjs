@@ -284,12 +284,17 @@ for (const { name, args, width = 640, height = 480, report = kReport } of [
 test('leaving the page hands the program the quit request the Close button does', async () => {
   const page = await openProgram();
   await waitForPicture(page, hasSprites);
+  // Recorded where the next page can read it: a page that Firefox keeps for the back button
+  // writes its session storage into that page's own copy.
   await page.evaluate(() => {
-    addEventListener('pagehide', () => sessionStorage.setItem('quitRequested', Module.quitRequested));
+    addEventListener('pagehide', () => localStorage.setItem('quitRequested', Module.quitRequested));
   });
   assert.equal(await page.evaluate(() => Module.quitRequested), false);
   await page.goto(pageUrl(server.url, 'no-sprite', []));
-  assert.equal(await page.evaluate(() => sessionStorage.getItem('quitRequested')), 'true');
+  // Kept for the back button, the page left may be hidden only after the next one has started.
+  const said = await page.waitForFunction(() => localStorage.getItem('quitRequested'), { timeout: kFrameTimeout });
+  assert.equal(await said.jsonValue(), 'true');
+  await page.evaluate(() => localStorage.removeItem('quitRequested'));
   await page.close();
 });
 
@@ -942,13 +947,20 @@ for (const { name, viewport } of [
 
 // The site goes compressed, brotli as both browsers accept it, every file with its own type
 // (the .wasm as application/wasm, which the browser compiles as it arrives): page, script and
-// .wasm at most 120 KB on the wire, as the browser counts them.
+// .wasm at most 120 KB on the wire, as the browser counts them, on a first visit (a browser
+// context of its own, nothing kept from the tests before).
 test('the page, its script and its .wasm come compressed, at most 120 KB together', async () => {
-  const page = await openProgram();
+  const context = await browser.browser.createBrowserContext();
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  const seen = server.requests.length;
+  await page.goto(pageUrl(server.url, 'site', []));
   await waitForPicture(page, hasSprites);
   const kFiles = { 'index.html': 'text/html', 'springs.js': 'application/javascript', 'springs.wasm': 'application/wasm' };
   for (const [file, type] of Object.entries(kFiles)) {
-    const served = server.requests.findLast((r) => r.path === `/site/${file}`);
+    // The page's own request (the service worker's copies come after it, revalidated).
+    const served = server.requests.slice(seen).find((r) => r.path === `/site/${file}`);
     assert.deepEqual([served.status, served.encoding, served.type.split(';')[0]], [200, 'br', type], file);
   }
   const bytes = await page.evaluate((files) => {
@@ -958,6 +970,7 @@ test('the page, its script and its .wasm come compressed, at most 120 KB togethe
   const total = bytes.reduce((a, b) => a + b, 0);
   assert.ok(total > 0 && total <= 120 * 1024, `${bytes.join(' + ')} bytes`);
   await expectCleanClose(page);
+  await context.close();
 });
 
 // Every text the page shows with less than 4.5 : 1 against what is behind it (a translucent
@@ -1009,7 +1022,7 @@ test('one heading, readable text in every state, and no failed request', async (
   await page.click('#close');
   await waitForExit(page, kExitTimeout);
   assert.deepEqual(await contrastFaults(page), []);
-  assert.match(await page.$eval('link[rel="icon"]', (link) => link.href), /^data:image\/png;base64,/);
+  assert.match(await page.$eval('link[rel="icon"]', (link) => link.href), /\/site\/icon-32\.png$/);
   await page.close();
   const failed = server.requests.filter((r) => r.path.startsWith('/site/') && r.status >= 400);
   assert.deepEqual(failed, []);
