@@ -5,10 +5,11 @@
 #
 #   make_root SUITE [CACHE]  debootstraps SUITE (variant minbase) into a new temporary folder,
 #                            named in $root, with SUITE-updates and SUITE-security in its apt
-#                            sources, as an installation has them, and /proc, /dev and /dev/pts
-#                            mounted. The mirror is the one this machine's apt uses, for SUITE
-#                            or else for this machine's own release. CACHE keeps what
-#                            debootstrap fetched, in a folder per release, for the next run.
+#                            sources, as an installation has them (unstable, sid, has
+#                            neither), and /proc, /dev and /dev/pts mounted. The mirror is the
+#                            one this machine's apt uses, for SUITE or else for this
+#                            machine's own release. CACHE keeps what debootstrap fetched,
+#                            in a folder per release, for the next run.
 #   in_root COMMAND...       runs COMMAND as root inside, in a clean environment.
 # The root is unmounted and deleted when the script exits.
 
@@ -49,8 +50,12 @@ make_root() {  # SUITE [CACHE]
   host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   read -r mirror keyring < <(mirror_of "$suite" "$host_suite" "") || true
   [ -n "${mirror:-}" ] || skip "apt's configuration names no source for $suite or $host_suite"
-  read -r updates _ < <(mirror_of "$suite" "$host_suite" -updates) || true
-  read -r security _ < <(mirror_of "$suite" "$host_suite" -security) || true
+  # Unstable has neither: its fixes are uploaded to it.
+  updates="" security=""
+  if [ "$suite" != sid ] && [ "$suite" != unstable ]; then
+    read -r updates _ < <(mirror_of "$suite" "$host_suite" -updates) || true
+    read -r security _ < <(mirror_of "$suite" "$host_suite" -security) || true
+  fi
   local options=(--variant=minbase)
   [ -n "${keyring:-}" ] && [ -f "$keyring" ] && options+=(--keyring="$keyring")
   if [ -n "$cache" ]; then
@@ -77,6 +82,10 @@ make_root() {  # SUITE [CACHE]
     [ -z "${security:-}" ] || echo "deb $security $suite-security main"
   } >"$root/etc/apt/sources.list"
   sed 's/^/   /' "$root/etc/apt/sources.list"
+  # A mirror of unstable may be a snapshot whose Release file has passed its Valid-Until date.
+  # This root lives for one test and is then deleted, so it may read such an archive; an
+  # installed system never should.
+  echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99springs-throwaway-root"
   # The certificate authorities this machine's administrator added, which its network may need
   # (Debian's own are in the root already).
   local ca
