@@ -36,6 +36,8 @@ jobs=()
 [ -z "${SPRINGS_JOBS:-}" ] || jobs=("SPRINGS_JOBS=$SPRINGS_JOBS")
 echo "== SPRINGS_SDL=$part scripts/test.sh in the $suite root"
 started=$SECONDS
-in_root env "${ca[@]}" "${jobs[@]}" SPRINGS_SDL="$part" \
+# The release by name (SPRINGS_SUITE, for the package's own fresh root there): unstable's
+# os-release names the next release instead, which its apt sources do not.
+in_root env "${ca[@]}" "${jobs[@]}" SPRINGS_SDL="$part" SPRINGS_SUITE="$suite" \
   SPRINGS_FUZZ_SECONDS="${SPRINGS_FUZZ_SECONDS:-60}" bash -c 'cd /srv/springs && scripts/test.sh'
 echo "   $((SECONDS - started)) s in the $suite root"
