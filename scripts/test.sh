@@ -11,9 +11,9 @@
 #
 # SPRINGS_SDL, without arguments, chooses legs as it did before they had names: classic (the
 # system's SDL 1.2: release sanitize exact package fuzz), both (those and compat), compat, web,
-# package, arm64, windows, trixie, all. Build folders: build/ (release), build-deb/, build-web/,
-# build-win64/ as the README tells; every other build of the tests in build-tests/NAME; all of
-# them under SPRINGS_BUILD_PREFIX when it is set. SPRINGS_JOBS: compilers and tests at once
+# package, arm64, windows, trixie, sid, all. Build folders: build/ (release), build-deb/,
+# build-web/, build-win64/ as the README tells; every other build of the tests in
+# build-tests/NAME; all of them under SPRINGS_BUILD_PREFIX when it is set. SPRINGS_JOBS: compilers and tests at once
 # (default: every processor).
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
@@ -21,7 +21,7 @@ set -euo pipefail
 cd "$root"
 
 # The legs, in the order they run, and what each checks.
-legs=(release sanitize exact package compat web arm64 windows fuzz trixie)
+legs=(release sanitize exact package compat web arm64 windows fuzz trixie sid)
 describe() {  # LEG
   case $1 in
   release) echo "the Release build against the system's SDL 1.2, every test (build/)" ;;
@@ -34,6 +34,7 @@ describe() {  # LEG
   windows) echo "the 64-bit Windows build's tests and its zip, under wine" ;;
   fuzz) echo "each fuzz target for SPRINGS_FUZZ_SECONDS (default 60) from its corpus" ;;
   trixie) echo "the tests and the package in fresh Debian 13 (trixie) roots, from another release" ;;
+  sid) echo "the tests and the package in fresh Debian unstable (sid) roots: SDL 1.2 over SDL 3" ;;
   esac
 }
 list() {
@@ -49,8 +50,8 @@ if [ $# -eq 0 ]; then
   all) chosen=("${legs[@]}") ;;
   classic) chosen=(release sanitize exact package fuzz) ;;
   both) chosen=(release sanitize exact package compat fuzz) ;;
-  compat | web | package | arm64 | windows | trixie) chosen=("$SPRINGS_SDL") ;;
-  *) usage_error "SPRINGS_SDL must be classic, compat, web, both, all, package, arm64, windows or trixie, not '$SPRINGS_SDL'" ;;
+  compat | web | package | arm64 | windows | trixie | sid) chosen=("$SPRINGS_SDL") ;;
+  *) usage_error "SPRINGS_SDL must be classic, compat, web, both, all, package, arm64, windows, trixie or sid, not '$SPRINGS_SDL'" ;;
   esac
 fi
 for word in "$@"; do
@@ -212,27 +213,35 @@ leg_fuzz() {
   scripts/fuzz.sh
 }
 
-# Debian 13 (trixie), where SDL 1.2 is sdl12-compat over SDL 2: the tests of the system's SDL
-# (the package built there and installed into a fresh trixie root among them) in a fresh trixie
-# root, then this release's package installed on trixie. Not from inside trixie itself.
-leg_trixie() {
-  local release cache debs deb
+# Another Debian release, from this one: the tests of its SDL 1.2 (the package built there
+# and installed into a fresh root of it among them) in a fresh root of SUITE, then this
+# release's package installed into a fresh root of SUITE too. Not from inside SUITE itself.
+other_release() {  # SUITE
+  local suite=$1 release cache debs deb status=0
   # shellcheck disable=SC1091
   release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  if [ "$release" = trixie ]; then
-    echo "== This machine is trixie: the other legs test it"
+  if [ "$release" = "$suite" ]; then
+    echo "== This machine is $suite: the other legs test it"
     return 77
   fi
   scripts/deps.sh root
-  echo "== Tests in a fresh Debian 13 (trixie) root"
+  echo "== Tests in a fresh $suite root"
   cache="${builds}build-deb/debootstrap-cache"
-  local status=0
-  SPRINGS_FUZZ_SECONDS=${SPRINGS_FUZZ_SECONDS:-30} tests/release/release_test.sh trixie "$cache" || status=$?
+  SPRINGS_FUZZ_SECONDS=${SPRINGS_FUZZ_SECONDS:-30} tests/release/release_test.sh "$suite" "$cache" || status=$?
   [ "$status" -eq 0 ] || return "$status"
-  echo "== This release's Debian package installed on trixie"
+  echo "== This release's Debian package installed on $suite"
   debs=("${builds}"build-deb/springs_*.deb)
   if [ -f "${debs[0]}" ]; then deb=${debs[0]}; else deb=$(scripts/package.sh "${builds}build-deb"); fi
-  SPRINGS_SUITE=trixie tests/package/install_test.sh "$deb" "$cache"
+  SPRINGS_SUITE=$suite tests/package/install_test.sh "$deb" "$cache"
+}
+# Debian 13 (trixie), where SDL 1.2 is sdl12-compat over SDL 2.
+leg_trixie() {
+  other_release trixie
+}
+# Debian unstable (sid), where packages are uploaded and the next release is made: SDL 1.2 is
+# sdl12-compat over sdl2-compat over SDL 3.
+leg_sid() {
+  other_release sid
 }
 
 passed=()
