@@ -94,6 +94,13 @@ Extent SpriteExtent(const Picture &picture)
     return e;
 }
 
+bool ShownEnlarged(const Picture &picture)
+{
+    const std::vector<Blob> blobs = SpriteBlobs(picture);
+    return std::any_of(blobs.begin(), blobs.end(),
+                       [](const Blob &b) { return b.max_x - b.min_x + 1 > kBallMax + 4; });
+}
+
 bool ShadeNear(const Picture &picture, double x, double y, Shade shade)
 {
     const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));

@@ -33,6 +33,10 @@ struct Extent {
 };
 Extent SpriteExtent(const Picture &picture);
 
+// Whether the window shows the program's screen enlarged: its bodies wider than the sample
+// sprite's ball.
+bool ShownEnlarged(const Picture &picture);
+
 // Whether any pixel within one pixel of (x, y) has this shade.
 bool ShadeNear(const Picture &picture, double x, double y, Shade shade);
 

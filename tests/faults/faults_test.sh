@@ -102,13 +102,17 @@ while IFS='|' read -r name setup message; do
   start_program env SDL_VIDEODRIVER=dummy "$work/springs"
   wait_program
   check_ending 1 "$message" icon.bmp
+  # And a reason after it, SDL's own. (For a read error SDL 1.2 and SDL 2 say "Error reading
+  # from datastream"; SDL 3, which reads nothing and then finds no header, says "File is not
+  # a Windows BMP file".)
+  grep -qE "^Couldn't load icon\.bmp: .+" "$run/err.txt" || fail "no reason given"
 done <<'EOF'
 directory|mkdir icon.bmp|Couldn't load icon.bmp: Not a regular file
 named_pipe|mkfifo icon.bmp|Couldn't load icon.bmp: Not a regular file
 device|ln -s /dev/zero icon.bmp|Couldn't load icon.bmp: Not a regular file
 dangling_link|ln -s nowhere.bmp icon.bmp|Couldn't load icon.bmp: Couldn't open icon.bmp
 link_loop|ln -s icon.bmp icon.bmp|Couldn't load icon.bmp: Couldn't open icon.bmp
-read_error|ln -s /proc/self/mem icon.bmp|Couldn't load icon.bmp: Error reading from datastream
+read_error|ln -s /proc/self/mem icon.bmp|Couldn't load icon.bmp:
 EOF
 
 # A file its reader may not open. Root reads any file whatever its mode, so as root the program
