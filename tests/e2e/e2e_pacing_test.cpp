@@ -16,9 +16,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr double kPacedRate = 1000.0 / 15;  // frames per second at most while frames wait
 constexpr auto kWarmUp = milliseconds(833);
-constexpr int kAttempts = 5;
 
 // Runs the program for about this long after its window appears, closes it and returns the
 // rate it reported, or a negative value after a failure.
@@ -42,28 +40,11 @@ double RunFor(Clock::duration length)
     return atof(m[1].str().c_str());
 }
 
-TEST(Pacing, AShortRunWaitsEveryFrame)
-{
-    // The loop's clock starts after the program does and stops before its window goes, so a
-    // run whose window went within 833 ms of the start was paced throughout. A run slowed past
-    // that by a busy machine proves nothing, and is tried again.
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const double rate = RunFor(milliseconds(350));
-        ASSERT_GE(rate, 0);
-        const auto lasted = Clock::now() - session.launched;
-        if (lasted >= kWarmUp)
-            continue;
-        EXPECT_GT(rate, 0);
-        EXPECT_LE(rate, 66.67) << "at most " << kPacedRate;
-        return;
-    }
-    FAIL() << "no run ended within " << kWarmUp.count() << " ms of its start";
-}
-
 // The program's waits and frames on its own clock, from the preloaded pacing shim: every wait
 // and its length, and when each frame was pushed.
 struct PacingLog {
     std::vector<unsigned> wait_lengths, wait_ticks, frame_ticks;
+    std::string order;  // 'w' for a wait, 'f' for a frame, as they came
 };
 
 PacingLog ReadPacingLog(const std::string &path)
@@ -76,8 +57,10 @@ PacingLog ReadPacingLog(const std::string &path)
         if (kind == "delay" && in >> a >> b) {
             log.wait_lengths.push_back(a);
             log.wait_ticks.push_back(b);
+            log.order += 'w';
         } else if (kind == "frame" && in >> a) {
             log.frame_ticks.push_back(a);
+            log.order += 'f';
         } else {
             ADD_FAILURE() << "unreadable pacing log " << path;
             break;
@@ -86,10 +69,9 @@ PacingLog ReadPacingLog(const std::string &path)
     return log;
 }
 
-// Judged on the program's own clock, as the shim saw it, so that a slow machine, which draws
-// fewer frames, cannot fail it: the waits, each of 15 ms, end within 833 ms of the loop's start,
-// and frames go on without them.
-TEST(Pacing, ALongerRunStopsWaiting)
+// Runs the program for 3 s with the pacing shim preloaded; returns its log, and its folder's
+// path for a failure's message.
+PacingLog RunLogged(std::string *path)
 {
     const char *asan = getenv("ASAN_OPTIONS");
     const std::string asan_options = std::string(asan ? asan : "") + (asan ? ":" : "") +
@@ -106,14 +88,43 @@ TEST(Pacing, ALongerRunStopsWaiting)
         setenv("ASAN_OPTIONS", asan, 1);
     else
         unsetenv("ASAN_OPTIONS");
-    ASSERT_GT(rate, 0);
+    EXPECT_GT(rate, 0);
+    *path = session.folder + "/pacing.txt";
+    return ReadPacingLog(*path);
+}
 
-    const std::string path = session.folder + "/pacing.txt";
-    const PacingLog log = ReadPacingLog(path);
+// Both judged on the program's own clock, as the shim saw it, so that a slow machine, which
+// draws fewer frames and starts more slowly, cannot fail them.
+
+// Every frame of the first 833 ms waits 15 ms before it is drawn, and none after: the log is
+// wait, frame, wait, frame ..., then frames alone, the first frame without a wait 833 ms or
+// more after the first wait (the loop's clock starts just before it).
+TEST(Pacing, EveryFrameOfTheFirst833MsWaits)
+{
+    std::string path;
+    const PacingLog log = RunLogged(&path);
     ASSERT_FALSE(log.wait_ticks.empty()) << "no frame waited: " << path;
-    ASSERT_FALSE(log.frame_ticks.empty()) << "no frame was pushed: " << path;
     for (unsigned length : log.wait_lengths)
         EXPECT_EQ(length, 15u);
+    const size_t waits = log.wait_ticks.size();
+    std::string paced;
+    for (size_t i = 0; i < waits; ++i)
+        paced += "wf";
+    ASSERT_EQ(log.order.substr(0, 2 * waits), paced) << path;
+    ASSERT_EQ(log.order.find('w', 2 * waits), std::string::npos) << path;
+    ASSERT_GT(log.frame_ticks.size(), waits) << "the run ended too soon to tell: " << path;
+    constexpr unsigned kClockSlack = 10;  // ms between the loop's clock start and its first wait
+    EXPECT_GE(log.frame_ticks[waits] - log.wait_ticks.front() + kClockSlack, kWarmUp.count())
+        << path;
+}
+
+// The waits end within 833 ms of the loop's start, and frames go on without them.
+TEST(Pacing, ALongerRunStopsWaiting)
+{
+    std::string path;
+    const PacingLog log = RunLogged(&path);
+    ASSERT_FALSE(log.wait_ticks.empty()) << "no frame waited: " << path;
+    ASSERT_FALSE(log.frame_ticks.empty()) << "no frame was pushed: " << path;
     // The loop reads its clock's start before its first wait, so every wait made within 833 ms
     // of that start lies within 833 ms of the first wait.
     const unsigned first = log.wait_ticks.front(), last = log.wait_ticks.back();
