@@ -13,8 +13,8 @@
 # system's SDL 1.2: release sanitize exact package fuzz), both (those and compat), compat, web,
 # package, arm64, windows, trixie, sid, all. Build folders: build/ (release), build-deb/,
 # build-web/, build-win64/ as the README tells; every other build of the tests in
-# build-tests/NAME; all of them under SPRINGS_BUILD_PREFIX when it is set. SPRINGS_JOBS: compilers and tests at once
-# (default: every processor).
+# build-tests/NAME; all of them under SPRINGS_BUILD_PREFIX when it is set. SPRINGS_JOBS:
+# compilers and tests at once (default: every processor).
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
