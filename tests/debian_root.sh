@@ -85,7 +85,7 @@ make_root() {  # SUITE [CACHE]
   # A mirror of unstable may be a snapshot whose Release file has passed its Valid-Until date.
   # This root lives for one test and is then deleted, so it may read such an archive; an
   # installed system never should.
-  echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99springs-throwaway-root"
+  echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99throwaway-root"
   # The certificate authorities this machine's administrator added, which its network may need
   # (Debian's own are in the root already).
   local ca
