@@ -93,9 +93,15 @@ void BuildSpringGrid(int width, int height);
 // body count is left alone. Called at start-up, and by tests and benchmarks before each run.
 void ResetLattice(int width, int height);
 
+// The instruction set that the step needs and this processor lacks ("SSE2" on a 32-bit x86
+// processor without it), or null where the step runs: the program asks at start-up, before
+// any code that might need it, and refuses such a processor rather than give another lattice.
+const char *StepMissingInstructionSet();
+
 // Advances every simulated body by one time step and keeps it inside the screen, then swaps
 // the slots. Called once per frame with the screen's actual size and the sprite's half sizes.
-// Runs the fastest form of the step that this build and this processor have (step_forms.h).
+// Runs the fastest form of the step that this build and this processor have (step_forms.h);
+// only where StepMissingInstructionSet() is null.
 void StepSprings(int screen_w, int screen_h, int half_w, int half_h);
 
 #endif
