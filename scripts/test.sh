@@ -170,7 +170,7 @@ leg_web() {
 
 leg_arm64() {
   # Built on this machine for arm64 against arm64 libraries unpacked into a folder, none
-  # installed (scripts/arm64_root.sh, cmake/arm64-toolchain.cmake); the tests run under
+  # installed (scripts/arm64_root.sh, cmake/cross-toolchain.cmake); the tests run under
   # qemu-user, called by name. All of them but the soak, which asks more time of the emulator
   # than it adds to the native run's; those that cannot run under it report themselves skipped.
   # No figure of speed is taken here: an emulated run says nothing of a Raspberry Pi's.
@@ -181,8 +181,8 @@ leg_arm64() {
   local arch_root="$test_builds/arm64-root"
   scripts/arm64_root.sh "$arch_root"
   arch_root=$(cd "$arch_root" && pwd)
-  local cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/arm64-toolchain.cmake "-DSPRINGS_ARM64_ROOT=$arch_root"
-    -DSPRINGS_ARM64_EMULATE=ON -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF)
+  local cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ROOT=$arch_root"
+    -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF)
   local libs="$arch_root/lib/$cross_multiarch:$arch_root/usr/lib/$cross_multiarch"
   echo "== arm64 Release build, its tests under qemu-user"
   configure_and_build "$test_builds/arm64" -DCMAKE_BUILD_TYPE=Release "${cross[@]}"
