@@ -2,7 +2,7 @@
 # Gets an x86-64 Debian machine ready to build for arm64 (a Raspberry Pi 4 or 5 with 64-bit
 # Debian or Raspberry Pi OS) and to run what it built under qemu-user.
 #
-# Usage: scripts/arm64_root.sh DIR
+# Usage: scripts/arm64_root.sh DIR [ARCH]   (ARCH: a Debian name of scripts/arches.tsv; arm64)
 #
 # Installs the cross compiler and qemu-user, the machine's own packages, where they are missing.
 # The arm64 libraries and headers the build links to are not installed: libsdl1.2-dev:arm64
@@ -18,9 +18,9 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 # shellcheck source=scripts/arches.sh
 . "$root/scripts/arches.sh"
-[ $# -eq 1 ] || usage_error "Usage: scripts/arm64_root.sh DIR"
+[ $# -ge 1 ] && [ $# -le 2 ] || usage_error "Usage: scripts/arm64_root.sh DIR [ARCH]"
 dir=$1
-arch=arm64
+arch=${2:-arm64}
 arch_facts "$arch"
 
 apt_install "g++-$cross_prefix" "binutils-$cross_prefix" qemu-user

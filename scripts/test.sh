@@ -11,17 +11,19 @@
 #
 # SPRINGS_SDL, without arguments, chooses legs as it did before they had names: classic (the
 # system's SDL 1.2: release sanitize exact package fuzz), both (those and compat), compat, web,
-# package, arm64, windows, trixie, all. Build folders: build/ (release), build-deb/, build-web/,
+# package, arm64, cross, windows, trixie, all. Build folders: build/ (release), build-deb/, build-web/,
 # build-win64/ as the README tells; every other build of the tests in build-tests/NAME; all of
 # them under SPRINGS_BUILD_PREFIX when it is set. SPRINGS_JOBS: compilers and tests at once
 # (default: every processor).
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/arches.sh
+. "$root/scripts/arches.sh"
 cd "$root"
 
 # The legs, in the order they run, and what each checks.
-legs=(release sanitize exact package compat web arm64 windows fuzz trixie)
+legs=(release sanitize exact package compat web arm64 cross windows fuzz trixie)
 describe() {  # LEG
   case $1 in
   release) echo "the Release build against the system's SDL 1.2, every test (build/)" ;;
@@ -31,6 +33,7 @@ describe() {  # LEG
   compat) echo "every test against sdl12-compat, where the system's SDL 1.2 is the classic one" ;;
   web) echo "the web build: the lattice's tests in wasm, the page in Chromium and Firefox" ;;
   arm64) echo "the arm64 cross build: its tests under qemu-user, exactness at -O0 and -O3, package" ;;
+  cross) echo "the lattice alone cross-built for $(cross_arches | grep -vx arm64 | tr '\n' ' ' | sed 's/ $//'): its tests under qemu-user at -O0 and -O3" ;;
   windows) echo "the 64-bit Windows build's tests and its zip, under wine" ;;
   fuzz) echo "each fuzz target for SPRINGS_FUZZ_SECONDS (default 60) from its corpus" ;;
   trixie) echo "the tests and the package in fresh Debian 13 (trixie) roots, from another release" ;;
@@ -49,8 +52,8 @@ if [ $# -eq 0 ]; then
   all) chosen=("${legs[@]}") ;;
   classic) chosen=(release sanitize exact package fuzz) ;;
   both) chosen=(release sanitize exact package compat fuzz) ;;
-  compat | web | package | arm64 | windows | trixie) chosen=("$SPRINGS_SDL") ;;
-  *) usage_error "SPRINGS_SDL must be classic, compat, web, both, all, package, arm64, windows or trixie, not '$SPRINGS_SDL'" ;;
+  compat | web | package | arm64 | cross | windows | trixie) chosen=("$SPRINGS_SDL") ;;
+  *) usage_error "SPRINGS_SDL must be classic, compat, web, both, all, package, arm64, cross, windows or trixie, not '$SPRINGS_SDL'" ;;
   esac
 fi
 for word in "$@"; do
@@ -200,6 +203,31 @@ leg_arm64() {
 
   echo "== Debian package for arm64"
   scripts/package.sh -a arm64 "$test_builds/deb-arm64"
+}
+
+leg_cross() {
+  # The lattice alone (SPRINGS_LATTICE_ONLY: the step, its tests, the contraction and linkage
+  # tests), for each architecture of scripts/arches.tsv but arm64, whose leg tests everything,
+  # linked statically against the cross compiler's own libraries and run under qemu-user: no
+  # library of the architecture is needed, which riscv64, no Debian 12 architecture, would take
+  # from another release. Each at both ends of the optimisation range.
+  local arch tools=()
+  for arch in $(cross_arches | grep -vx arm64); do
+    arch_facts "$arch"
+    tools+=("g++-$cross_prefix" "binutils-$cross_prefix")
+  done
+  apt_install cmake make "${tools[@]}" qemu-user googletest
+  for arch in $(cross_arches | grep -vx arm64); do
+    arch_facts "$arch"
+    exact_title="$arch lattice, under qemu-user,"
+    exact_configure=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ARCH=$arch"
+      -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_LATTICE_ONLY=ON -DSPRINGS_TESTS=ON)
+    exact_runner=("$cross_qemu")
+    exact_program=sim_test
+    exact_target=sim_test
+    exactness "$test_builds/cross-$arch" -O0 -O3
+  done
+  exact_title=""
 }
 
 leg_windows() {

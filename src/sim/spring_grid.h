@@ -68,7 +68,10 @@ int SimulatedNodeCount();
 // Float or double to int, truncating toward zero; values past the int range saturate and NaN
 // gives 0, where a plain conversion would be undefined. Inline, and on SSE2 targets free of
 // branches (a maximum, a minimum and a mask; compilers turn the plain form's tests into jumps):
-// the lines' ends pass through it, and the scalar step's force sums after every spring.
+// the lines' ends pass through it, and the scalar step's force sums after every spring. In an
+// unnamed namespace, a copy for each file: the step's files compiled for SSE2 on 32-bit x86
+// have the SSE2 form, which must never become the copy that the rest of the program calls.
+namespace {
 inline int TruncateToInt(double value)
 {
 #if SPRINGS_HAS_SSE2
@@ -84,6 +87,7 @@ inline int TruncateToInt(double value)
     return static_cast<int>(value == value ? clamped : 0.0);
 #endif
 }
+}  // namespace
 
 // Lays out all kNodeCount nodes for a window of width x height and joins them. Called once at
 // start-up with the requested window size. Leaves the slots and the gravity settings alone.
