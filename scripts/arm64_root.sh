@@ -61,6 +61,11 @@ for deb in "$dir"/debs/*.deb; do
 done
 # Where every package keeps its files under usr/ (merged /usr), lib is usr/lib, as on the Pi.
 [ -e "$dir/lib" ] || ln -s usr/lib "$dir/lib"
+# A loader linked by an absolute path (ppc64el's lib64/ld64.so.2) is linked to the folder's.
+loader_target=$(readlink "$dir/$cross_loader" || true)
+case $loader_target in
+/*) ln -sfn "$dir$loader_target" "$dir/$cross_loader" ;;
+esac
 for lib in "$cross_loader" "usr/lib/$cross_multiarch/libSDL.so"; do
   [ -e "$dir/$lib" ] || die "$dir/$lib is missing after unpacking"
 done

@@ -9,7 +9,8 @@
 // compile them with SSE2 arithmetic where the target's own is the x87 unit's (32-bit x86:
 // platform.h's SPRINGS_X87_MATH), which keeps intermediate results in 80-bit registers and
 // rounds them where it spills them, not where the code says (an int times 0.1, rounded to a
-// double through the x87 unit's 64-bit significand, is another double for a million ints). The
+// double through the x87 unit's 64-bit significand, is another double for some ints, the
+// smallest of them a gravity setting of 6139 or -6139). The
 // step then runs only where the processor has SSE2 (spring_step.cpp). Nothing here has external
 // linkage but StepSettings and StepScalar, for the reason given in wide_double.h.
 #include "spring_grid.h"
