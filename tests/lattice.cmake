@@ -50,3 +50,22 @@ if(CMAKE_OBJDUMP)
             $<TARGET_FILE:springs_sim> $<TARGET_OBJECTS:step_unguarded>)
   set_tests_properties(step_has_no_fused_multiply_add PROPERTIES LABELS exact)
 endif()
+
+# Where the step is compiled for SSE2 on 32-bit x86 (SPRINGS_X87_MATH), a processor without it is
+# refused before any step, and one with it steps: qemu-user's Pentium III has no SSE2, its
+# default processor has it.
+if(SPRINGS_TARGET_HAS_X87_MATH AND CMAKE_CROSSCOMPILING_EMULATOR)
+  add_executable(step_start ${CMAKE_CURRENT_LIST_DIR}/step_start.cpp)
+  target_link_libraries(step_start PRIVATE springs_sim)
+  add_dependencies(sim_test step_start)
+  # The output and then the status, which the expression holds to.
+  set(with_status sh -c "\"$@\" && echo \"status 0\" || echo \"status $?\"" sh
+      ${CMAKE_CROSSCOMPILING_EMULATOR})
+  add_test(NAME step_start_refuses_a_processor_without_sse2
+    COMMAND ${with_status} -cpu pentium3 $<TARGET_FILE:step_start>)
+  set_tests_properties(step_start_refuses_a_processor_without_sse2 PROPERTIES
+    LABELS exact PASS_REGULAR_EXPRESSION "^refused: no SSE2\nstatus 1\n$")
+  add_test(NAME step_start_steps_with_sse2 COMMAND ${with_status} $<TARGET_FILE:step_start>)
+  set_tests_properties(step_start_steps_with_sse2 PROPERTIES
+    LABELS exact PASS_REGULAR_EXPRESSION "^stepped\nstatus 0\n$")
+endif()
