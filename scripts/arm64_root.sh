@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Gets an x86-64 Debian machine ready to build for arm64 (a Raspberry Pi 4 or 5 with 64-bit
-# Debian or Raspberry Pi OS) and to run what it built under qemu-user.
+# Debian or Raspberry Pi OS), or for ARCH, another architecture of scripts/arches.tsv, and to
+# run what it built under qemu-user. What is said of arm64 below holds for ARCH alike.
 #
-# Usage: scripts/arm64_root.sh DIR [ARCH]   (ARCH: a Debian name of scripts/arches.tsv; arm64)
+# Usage: scripts/arm64_root.sh DIR [ARCH]   (ARCH: Debian's name for it; default arm64)
 #
 # Installs the cross compiler and qemu-user, the machine's own packages, where they are missing.
 # The arm64 libraries and headers the build links to are not installed: libsdl1.2-dev:arm64
@@ -18,7 +19,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 # shellcheck source=scripts/arches.sh
 . "$root/scripts/arches.sh"
-[ $# -ge 1 ] && [ $# -le 2 ] || usage_error "Usage: scripts/arm64_root.sh DIR [ARCH]"
+case $# in 1 | 2) ;; *) usage_error "Usage: scripts/arm64_root.sh DIR [ARCH]" ;; esac
 dir=$1
 arch=${2:-arm64}
 arch_facts "$arch"

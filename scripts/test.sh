@@ -11,10 +11,10 @@
 #
 # SPRINGS_SDL, without arguments, chooses legs as it did before they had names: classic (the
 # system's SDL 1.2: release sanitize exact package fuzz), both (those and compat), compat, web,
-# package, arm64, cross, windows, trixie, all. Build folders: build/ (release), build-deb/, build-web/,
-# build-win64/ as the README tells; every other build of the tests in build-tests/NAME; all of
-# them under SPRINGS_BUILD_PREFIX when it is set. SPRINGS_JOBS: compilers and tests at once
-# (default: every processor).
+# package, arm64, cross, windows, trixie, all. Build folders: build/ (release), build-deb/,
+# build-web/, build-win64/ as the README tells; every other build of the tests in
+# build-tests/NAME; all of them under SPRINGS_BUILD_PREFIX when it is set. SPRINGS_JOBS:
+# compilers and tests at once (default: every processor).
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -33,7 +33,10 @@ describe() {  # LEG
   compat) echo "every test against sdl12-compat, where the system's SDL 1.2 is the classic one" ;;
   web) echo "the web build: the lattice's tests in wasm, the page in Chromium and Firefox" ;;
   arm64) echo "the arm64 cross build: its tests under qemu-user, exactness at -O0 and -O3, package" ;;
-  cross) echo "the lattice alone cross-built for $(cross_arches | grep -vx arm64 | tr '\n' ' ' | sed 's/ $//'): its tests under qemu-user at -O0 and -O3" ;;
+  cross)
+    echo "the lattice alone for $(cross_arches | grep -vx arm64 | paste -sd ' '):" \
+      "its tests under qemu-user, -O0 and -O3"
+    ;;
   windows) echo "the 64-bit Windows build's tests and its zip, under wine" ;;
   fuzz) echo "each fuzz target for SPRINGS_FUZZ_SECONDS (default 60) from its corpus" ;;
   trixie) echo "the tests and the package in fresh Debian 13 (trixie) roots, from another release" ;;
