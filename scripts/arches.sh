@@ -5,15 +5,17 @@
 #   arch_facts ARCH  sets cross_prefix (of the cross compiler: PREFIX-g++), cross_multiarch
 #                    (the libraries' folder: usr/lib/MULTIARCH), cross_processor (CMake's
 #                    name), cross_loader (the dynamic loader, from the root), cross_qemu (the
-#                    qemu-user program) and cross_fused (the fused multiply-add mnemonics, an
-#                    extended regular expression); returns 1 for an architecture not listed.
+#                    qemu-user program), cross_fused (the fused multiply-add mnemonics, an
+#                    extended regular expression) and cross_fuse_flags (the flags that let the
+#                    compiler fuse, empty for none); returns 1 for an architecture not listed.
 #   cross_arches     prints the architectures listed, one a line.
 arches_table="$(dirname "${BASH_SOURCE[0]}")/arches.tsv"
 
 arch_facts() {  # ARCH
   local name
   while IFS=$'\t' read -r name cross_prefix cross_multiarch cross_processor cross_loader \
-    cross_qemu cross_fused; do
+    cross_qemu cross_fused cross_fuse_flags; do
+    [ "$cross_fuse_flags" = - ] && cross_fuse_flags=""
     [ "$name" = "$1" ] && return 0
   done < <(grep -v '^#' "$arches_table")
   echo "$1 is not among the architectures of $arches_table" >&2

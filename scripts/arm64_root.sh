@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Gets an x86-64 Debian machine ready to build for arm64 (a Raspberry Pi 4 or 5 with 64-bit
-# Debian or Raspberry Pi OS) and to run what it built under qemu-user.
+# Debian or Raspberry Pi OS), or for ARCH, another architecture of scripts/arches.tsv, and to
+# run what it built under qemu-user. What is said of arm64 below holds for ARCH alike.
 #
-# Usage: scripts/arm64_root.sh DIR
+# Usage: scripts/arm64_root.sh DIR [ARCH]   (ARCH: Debian's name for it; default arm64)
 #
 # Installs the cross compiler and qemu-user, the machine's own packages, where they are missing.
 # The arm64 libraries and headers the build links to are not installed: libsdl1.2-dev:arm64
@@ -18,9 +19,9 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 # shellcheck source=scripts/arches.sh
 . "$root/scripts/arches.sh"
-[ $# -eq 1 ] || usage_error "Usage: scripts/arm64_root.sh DIR"
+case $# in 1 | 2) ;; *) usage_error "Usage: scripts/arm64_root.sh DIR [ARCH]" ;; esac
 dir=$1
-arch=arm64
+arch=${2:-arm64}
 arch_facts "$arch"
 
 apt_install "g++-$cross_prefix" "binutils-$cross_prefix" qemu-user
@@ -61,6 +62,11 @@ for deb in "$dir"/debs/*.deb; do
 done
 # Where every package keeps its files under usr/ (merged /usr), lib is usr/lib, as on the Pi.
 [ -e "$dir/lib" ] || ln -s usr/lib "$dir/lib"
+# A loader linked by an absolute path (ppc64el's lib64/ld64.so.2) is linked to the folder's.
+loader_target=$(readlink "$dir/$cross_loader" || true)
+case $loader_target in
+/*) ln -sfn "$dir$loader_target" "$dir/$cross_loader" ;;
+esac
 for lib in "$cross_loader" "usr/lib/$cross_multiarch/libSDL.so"; do
   [ -e "$dir/$lib" ] || die "$dir/$lib is missing after unpacking"
 done

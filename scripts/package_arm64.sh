@@ -9,7 +9,7 @@
 #
 # None of the machine's packages is removed or replaced: the arm64 libraries and headers are
 # unpacked into a folder (scripts/arm64_root.sh, into build-tests/arm64-root/, which the arm64
-# tests use too), where CMake finds them through cmake/arm64-toolchain.cmake, rather than
+# tests use too), where CMake finds them through cmake/cross-toolchain.cmake, rather than
 # installed.
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
@@ -46,8 +46,8 @@ options=$(build_options nocheck)
 echo "== dpkg-buildpackage -a arm64 (DEB_BUILD_OPTIONS=$options)"
 (cd "$stage/springs-$version" &&
   CC="$cross_prefix-gcc" CXX="$cross_prefix-g++" \
-    CMAKE_TOOLCHAIN_FILE="$stage/springs-$version/cmake/arm64-toolchain.cmake" \
-    SPRINGS_ARM64_ROOT="$arm64_root" DEB_BUILD_OPTIONS=$options \
+    CMAKE_TOOLCHAIN_FILE="$stage/springs-$version/cmake/cross-toolchain.cmake" \
+    SPRINGS_CROSS_ROOT="$arm64_root" DEB_BUILD_OPTIONS=$options \
     dpkg-buildpackage -us -uc -b -a arm64 -d)
 collect_built
 

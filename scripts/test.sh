@@ -11,17 +11,19 @@
 #
 # SPRINGS_SDL, without arguments, chooses legs as it did before they had names: classic (the
 # system's SDL 1.2: release sanitize exact package fuzz), both (those and compat), compat, web,
-# package, arm64, windows, trixie, sid, all. Build folders: build/ (release), build-deb/,
+# package, arm64, cross, windows, trixie, sid, all. Build folders: build/ (release), build-deb/,
 # build-web/, build-win64/ as the README tells; every other build of the tests in
 # build-tests/NAME; all of them under SPRINGS_BUILD_PREFIX when it is set. SPRINGS_JOBS:
 # compilers and tests at once (default: every processor).
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/arches.sh
+. "$root/scripts/arches.sh"
 cd "$root"
 
 # The legs, in the order they run, and what each checks.
-legs=(release sanitize exact package compat web arm64 windows fuzz trixie sid)
+legs=(release sanitize exact package compat web arm64 cross windows fuzz trixie sid)
 describe() {  # LEG
   case $1 in
   release) echo "the Release build against the system's SDL 1.2, every test (build/)" ;;
@@ -31,6 +33,10 @@ describe() {  # LEG
   compat) echo "every test against sdl12-compat, where the system's SDL 1.2 is the classic one" ;;
   web) echo "the web build: the lattice's tests in wasm, the page in Chromium and Firefox" ;;
   arm64) echo "the arm64 cross build: its tests under qemu-user, exactness at -O0 and -O3, package" ;;
+  cross)
+    echo "the lattice alone for $(cross_arches | grep -vx arm64 | paste -sd ' '):" \
+      "its tests under qemu-user, -O0 and -O3"
+    ;;
   windows) echo "the 64-bit Windows build's tests and its zip, under wine" ;;
   fuzz) echo "each fuzz target for SPRINGS_FUZZ_SECONDS (default 60) from its corpus" ;;
   trixie) echo "the tests and the package in fresh Debian 13 (trixie) roots, from another release" ;;
@@ -50,8 +56,8 @@ if [ $# -eq 0 ]; then
   all) chosen=("${legs[@]}") ;;
   classic) chosen=(release sanitize exact package fuzz) ;;
   both) chosen=(release sanitize exact package compat fuzz) ;;
-  compat | web | package | arm64 | windows | trixie | sid) chosen=("$SPRINGS_SDL") ;;
-  *) usage_error "SPRINGS_SDL must be classic, compat, web, both, all, package, arm64, windows, trixie or sid, not '$SPRINGS_SDL'" ;;
+  compat | web | package | arm64 | cross | windows | trixie | sid) chosen=("$SPRINGS_SDL") ;;
+  *) usage_error "SPRINGS_SDL must be classic, compat, web, both, all, package, arm64, cross, windows, trixie or sid, not '$SPRINGS_SDL'" ;;
   esac
 fi
 for word in "$@"; do
@@ -171,7 +177,7 @@ leg_web() {
 
 leg_arm64() {
   # Built on this machine for arm64 against arm64 libraries unpacked into a folder, none
-  # installed (scripts/arm64_root.sh, cmake/arm64-toolchain.cmake); the tests run under
+  # installed (scripts/arm64_root.sh, cmake/cross-toolchain.cmake); the tests run under
   # qemu-user, called by name. All of them but the soak, which asks more time of the emulator
   # than it adds to the native run's; those that cannot run under it report themselves skipped.
   # No figure of speed is taken here: an emulated run says nothing of a Raspberry Pi's.
@@ -182,8 +188,8 @@ leg_arm64() {
   local arch_root="$test_builds/arm64-root"
   scripts/arm64_root.sh "$arch_root"
   arch_root=$(cd "$arch_root" && pwd)
-  local cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/arm64-toolchain.cmake "-DSPRINGS_ARM64_ROOT=$arch_root"
-    -DSPRINGS_ARM64_EMULATE=ON -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF)
+  local cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ROOT=$arch_root"
+    -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF)
   local libs="$arch_root/lib/$cross_multiarch:$arch_root/usr/lib/$cross_multiarch"
   echo "== arm64 Release build, its tests under qemu-user"
   configure_and_build "$test_builds/arm64" -DCMAKE_BUILD_TYPE=Release "${cross[@]}"
@@ -201,6 +207,31 @@ leg_arm64() {
 
   echo "== Debian package for arm64"
   scripts/package.sh -a arm64 "$test_builds/deb-arm64"
+}
+
+leg_cross() {
+  # The lattice alone (SPRINGS_LATTICE_ONLY: the step, its tests, the contraction and linkage
+  # tests), for each architecture of scripts/arches.tsv but arm64, whose leg tests everything,
+  # linked statically against the cross compiler's own libraries and run under qemu-user: no
+  # library of the architecture is needed, which riscv64, no Debian 12 architecture, would take
+  # from another release. Each at both ends of the optimisation range.
+  local arch tools=()
+  for arch in $(cross_arches | grep -vx arm64); do
+    arch_facts "$arch"
+    tools+=("g++-$cross_prefix" "binutils-$cross_prefix")
+  done
+  apt_install cmake make "${tools[@]}" qemu-user googletest
+  for arch in $(cross_arches | grep -vx arm64); do
+    arch_facts "$arch"
+    exact_title="$arch lattice, under qemu-user,"
+    exact_configure=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ARCH=$arch"
+      -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_LATTICE_ONLY=ON -DSPRINGS_TESTS=ON)
+    exact_runner=("$cross_qemu")
+    exact_program=sim_test
+    exact_target=sim_test
+    exactness "$test_builds/cross-$arch" -O0 -O3
+  done
+  exact_title=""
 }
 
 leg_windows() {

@@ -378,7 +378,10 @@ Frame MakeFrame(int w = 640, int h = 480)
             static_cast<Uint32 *>(sprite->pixels)[y * sprite->pitch / 4 + x] =
                 cx * cx + cy * cy <= 100 ? kBallColour : kKeyColour;
         }
-    SDL_SetColorKey(sprite, SDL_SRCCOLORKEY, kKeyColour);
+    // With RLE, as the program keys its sprite (sprite.cpp): the tests draw through the blit the
+    // program uses. The classic SDL 1.2.15 of Debian 12 blits a colour-keyed 32-bit surface
+    // wrongly on ppc64el without RLE (0x000033 for 0x3366CC), a path the program never takes.
+    SDL_SetColorKey(sprite, SDL_SRCCOLORKEY | SDL_RLEACCEL, kKeyColour);
     sprite_image = sprite;
     sprite_half_width = 16;
     sprite_half_height = 16;

@@ -303,11 +303,14 @@ TEST(StepSprings, BodyCountBeyondTheTableTouchesOnlyTheTable)
 TEST(StepSprings, LongRunIsBitIdenticalAcrossBuilds)
 {
     ResetState(640, 480);
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    auto mix = [&hash](const void *data, size_t size) {
-        const unsigned char *p = static_cast<const unsigned char *>(data);
-        for (size_t i = 0; i < size; ++i)
-            hash = (hash ^ p[i]) * 1099511628211ull;
+    // FNV-1a over each float's bits, the lowest byte first: the value, not its bytes in memory,
+    // whose order is the machine's (s390x is big-endian).
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int i = 0; i < 4; ++i)
+            hash = (hash ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
     };
     const int pattern[][2] = {{0, 0}, {0, 3}, {2, 3}, {2, -4}, {-5, -4}, {-5, 1}, {0, 9}};
     for (int step = 0; step < 5000; ++step) {
@@ -317,10 +320,10 @@ TEST(StepSprings, LongRunIsBitIdenticalAcrossBuilds)
         }
         StepSprings(640, 480, 16, 16);
         for (const SpringNode &n : spring_nodes) {
-            mix(&n.x[read_slot], sizeof(float));
-            mix(&n.y[read_slot], sizeof(float));
-            mix(&n.vx, sizeof(float));
-            mix(&n.vy, sizeof(float));
+            mix(n.x[read_slot]);
+            mix(n.y[read_slot]);
+            mix(n.vx);
+            mix(n.vy);
         }
     }
     EXPECT_EQ(hash, 4191109592990026819u);

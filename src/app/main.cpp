@@ -99,7 +99,14 @@ int main(int argc, char *argv[])
     // redirected file when it is printed.
     setvbuf(stderr, nullptr, _IONBF, 0);
 #endif
-    // Start-up.
+    // Start-up. First of all, a processor that lacks what the lattice's step is compiled for
+    // (SSE2, on 32-bit x86) is refused: it would give another lattice, or stop at an illegal
+    // instruction.
+    if (const char *missing = StepMissingInstructionSet()) {
+        fprintf(stderr, "springs needs a processor with %s, which this one does not have\n",
+                missing);
+        return 1;
+    }
     PreferCrispScaling();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());

@@ -21,11 +21,21 @@
 #define SPRINGS_WASM 0
 #endif
 
+// 32-bit x86 code whose floating-point arithmetic is the x87 unit's (Debian's i386 baseline, an
+// i686 without SSE2): it keeps intermediate results in 80-bit registers and rounds them where
+// it spills them, not where the code says, so the lattice's arithmetic is compiled for SSE2
+// there instead (src/sim/).
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#define SPRINGS_X87_MATH 1
+#else
+#define SPRINGS_X87_MATH 0
+#endif
+
 // The instruction sets that code here is compiled for, as the compiler's flags give them.
 // SSE2 and AVX count on x86 alone: a compiler for the web offers an emulation of their
 // intrinsics, which is not relied on.
 #if SPRINGS_X86 && defined(__SSE2__)
-#define SPRINGS_HAS_SSE2 1  // every x86-64 processor has it
+#define SPRINGS_HAS_SSE2 1  // every x86-64 processor has it, not every 32-bit one
 #else
 #define SPRINGS_HAS_SSE2 0
 #endif

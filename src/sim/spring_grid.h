@@ -68,7 +68,10 @@ int SimulatedNodeCount();
 // Float or double to int, truncating toward zero; values past the int range saturate and NaN
 // gives 0, where a plain conversion would be undefined. Inline, and on SSE2 targets free of
 // branches (a maximum, a minimum and a mask; compilers turn the plain form's tests into jumps):
-// the lines' ends pass through it, and the scalar step's force sums after every spring.
+// the lines' ends pass through it, and the scalar step's force sums after every spring. In an
+// unnamed namespace, a copy for each file: the step's files compiled for SSE2 on 32-bit x86
+// have the SSE2 form, which must never become the copy that the rest of the program calls.
+namespace {
 inline int TruncateToInt(double value)
 {
 #if SPRINGS_HAS_SSE2
@@ -84,6 +87,7 @@ inline int TruncateToInt(double value)
     return static_cast<int>(value == value ? clamped : 0.0);
 #endif
 }
+}  // namespace
 
 // Lays out all kNodeCount nodes for a window of width x height and joins them. Called once at
 // start-up with the requested window size. Leaves the slots and the gravity settings alone.
@@ -93,9 +97,15 @@ void BuildSpringGrid(int width, int height);
 // body count is left alone. Called at start-up, and by tests and benchmarks before each run.
 void ResetLattice(int width, int height);
 
+// The instruction set that the step needs and this processor lacks ("SSE2" on a 32-bit x86
+// processor without it), or null where the step runs: the program asks at start-up, before
+// any code that might need it, and refuses such a processor rather than give another lattice.
+const char *StepMissingInstructionSet();
+
 // Advances every simulated body by one time step and keeps it inside the screen, then swaps
 // the slots. Called once per frame with the screen's actual size and the sprite's half sizes.
-// Runs the fastest form of the step that this build and this processor have (step_forms.h).
+// Runs the fastest form of the step that this build and this processor have (step_forms.h);
+// only where StepMissingInstructionSet() is null.
 void StepSprings(int screen_w, int screen_h, int half_w, int half_h);
 
 #endif

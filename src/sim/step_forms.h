@@ -33,6 +33,11 @@ struct StepForm {
 extern const StepForm kStepForms[];
 extern const int kStepFormCount;
 
+// The settings of a step from the lattice's state and the screen's and the sprite's sizes, and
+// the reference form, the last of the table (both step_scalar.cpp).
+MoveSettings StepSettings(int screen_w, int screen_h, int half_w, int half_h);
+void StepScalar(const MoveSettings &m);
+
 // Whether this processor can run the form.
 bool StepFormAvailable(const StepForm &form);
 

@@ -1,9 +1,9 @@
 // step_passes.h: the vector form of the step, written once over a wide double W (wide_double.h)
 // and compiled once per instruction set by the file that includes it: spring_step.cpp for the
-// baseline processor (SSE2, SIMD128 on the web, NEON on arm64), and a file of its own for each
-// other form, with its instruction set enabled (wide_double.h's list, step_form.cpp.in).
-// StepWide<W> does exactly the scalar form's operations (spring_step.cpp), in another order
-// across springs and bodies but never within one body.
+// baseline processor (SIMD128 on the web, NEON on arm64), and a file of its own for each other
+// form (SSE2 and AVX on x86), with its instruction set enabled (wide_double.h's list,
+// step_form.cpp.in). StepWide<W> does exactly the scalar form's operations (step_scalar.cpp),
+// in another order across springs and bodies but never within one body.
 //
 // The force sums take one body a lane: its springs in slot order, so that its sums chain
 // exactly as in SumForces, and its move is MoveBody's. Everything before the sums depends on

@@ -30,10 +30,14 @@
 // the feature (__builtin_cpu_supports); that file exports nothing but the entry:
 //   FORM(name, wide type, instruction set, family, feature, entry, flags)
 // The build reads the rows as they stand here, one a line.
-#define SPRINGS_OWN_FILE_FORMS(FORM) \
-    FORM(avx, AvxDoubles, SPRINGS_HAS_AVX, SPRINGS_X86, "avx", StepAvx, -mavx)
+//
+// SSE2 is in a file of its own for every x86 target, since a 32-bit processor may lack it; x86's
+// forms are compiled with -mfpmath=sse, the default on x86-64, so that their scalar arithmetic
+// is SSE2's on 32-bit x86 too, rather than the x87 unit's (platform.h's SPRINGS_X87_MATH).
+#define SPRINGS_OWN_FILE_FORMS(FORM)                                                          \
+    FORM(avx, AvxDoubles, SPRINGS_HAS_AVX, SPRINGS_X86, "avx", StepAvx, -mavx -mfpmath=sse)   \
+    FORM(sse2, Sse2Doubles, SPRINGS_HAS_SSE2, SPRINGS_X86, "sse2", StepSse2, -msse2 -mfpmath=sse)
 #define SPRINGS_BASELINE_FORMS(FORM)                  \
-    FORM(sse2, Sse2Doubles, SPRINGS_HAS_SSE2)         \
     FORM(simd128, Simd128Doubles, SPRINGS_HAS_SIMD128) \
     FORM(neon, NeonDoubles, SPRINGS_HAS_NEON)
 
