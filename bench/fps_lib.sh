@@ -1,14 +1,16 @@
 # The frame-rate measurement that bench/fps.sh and bench/fps_compare.sh share; sourced by both,
 # which use the variables it sets and set the rundir it reads.
 # shellcheck shell=bash disable=SC2034,SC2154
-# Sets pin (how the programs are started: pinned to SPRINGS_FPS_CPU with taskset, if set, and
-# with the address space's layout fixed), seconds (SPRINGS_FPS_SECONDS, default 3) and rounds
+# Sets pin (how the programs are started: pinned with taskset to SPRINGS_FPS_CPU, or else to
+# SPRINGS_BENCH_CPU as bench/run.sh is, if either is set, and with the address space's layout
+# fixed), seconds (SPRINGS_FPS_SECONDS, default 3) and rounds
 # (SPRINGS_FPS_ROUNDS, default 5). measure needs rundir: a folder that holds icon.bmp.
 
 rounds=${SPRINGS_FPS_ROUNDS:-5}
 seconds=${SPRINGS_FPS_SECONDS:-3}
 pin=""
-[ -n "${SPRINGS_FPS_CPU:-}" ] && pin="taskset -c $SPRINGS_FPS_CPU"
+cpu=${SPRINGS_FPS_CPU:-${SPRINGS_BENCH_CPU:-}}
+[ -n "$cpu" ] && pin="taskset -c $cpu"
 # Where the program's memory lands moves its rates by up to a tenth from one run to the next,
 # so the runs keep the address space's layout fixed where the system allows it.
 setarch -R true 2>/dev/null && pin="$pin setarch -R"

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -315,8 +316,46 @@ void BM_AdvanceFrame(benchmark::State &state)
     state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// In the order they run: the step, the lines, one frame's springs and sprites, the clear, and
-// whole frames.
+// The phases of a frame, in AdvanceFrame's order (src/app/frame.cpp).
+enum FramePhase { kClearPhase, kStepPhase, kLinesPhase, kSpritesPhase };
+struct FramePhaseBenchmark {
+    const char *name;
+    FramePhase phase;
+};
+constexpr FramePhaseBenchmark kFramePhases[] = {
+    {"clear", kClearPhase}, {"step", kStepPhase}, {"lines", kLinesPhase}, {"sprites", kSpritesPhase}};
+
+// One phase of whole frames, timed inside them: every iteration runs a whole frame as
+// AdvanceFrame does (clear, step, lines, sprites, present) and counts the time of the one phase
+// alone, so that the phase meets the caches and the branch history that the rest of the frame
+// leaves it, where the benchmarks above run it warm, again and again.
+void BM_FramePhase(benchmark::State &state, FramePhase phase)
+{
+    using Clock = std::chrono::steady_clock;
+    SDL_Surface *screen = OpenDummyScreen(state);
+    if (!screen)
+        return;
+    StartRun();
+    int step = 0;
+    for (auto _ : state) {
+        PrepareStepOfRun(state, &step);
+        Clock::time_point at[5];
+        at[0] = Clock::now();
+        SDL_FillRect(screen, nullptr, 0);
+        at[1] = Clock::now();
+        StepSprings(screen->w, screen->h, sprite_half_width, sprite_half_height);
+        at[2] = Clock::now();
+        DrawSprings(screen);
+        at[3] = Clock::now();
+        const int rect_count = DrawSprites(screen);
+        at[4] = Clock::now();
+        PresentFrame(screen, rect_count);
+        state.SetIterationTime(std::chrono::duration<double>(at[phase + 1] - at[phase]).count());
+    }
+}
+
+// In the order they run: the step, the lines, one frame's springs and sprites, the clear,
+// whole frames, and each phase of whole frames.
 void RegisterBenchmarks()
 {
     std::vector<benchmark::internal::Benchmark *> all;
@@ -340,6 +379,13 @@ void RegisterBenchmarks()
         benchmark::RegisterBenchmark("BM_FillRect", BM_FillRect)->Arg(8)->Arg(16)->Arg(32));
     all.push_back(
         benchmark::RegisterBenchmark("BM_AdvanceFrame", BM_AdvanceFrame)->Arg(8)->Arg(16)->Arg(32));
+    for (const FramePhaseBenchmark &b : kFramePhases) {
+        const std::string name = std::string("BM_FramePhase/") + b.name;
+        all.push_back(benchmark::RegisterBenchmark(name.c_str(), BM_FramePhase, b.phase)
+                          ->Arg(8)
+                          ->Arg(32)
+                          ->UseManualTime());
+    }
     for (benchmark::internal::Benchmark *b : all)
         b->ComputeStatistics("min", Fastest);
 }

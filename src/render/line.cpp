@@ -1,5 +1,5 @@
 // Single-pixel spring lines written straight into a surface's pixel memory.
-// Verbs: Draw takes a caller's lines, Plot runs the analyser, Fill writes a row's run, Put a pixel.
+// Verbs: Draw takes a caller's lines, Plot runs the analyser, Put a pixel.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,7 +17,7 @@ constexpr int64_t kFracUnit = int64_t{1} << kFracBits;
 constexpr int64_t kHalfPixel = kFracUnit / 2;
 
 // The springs' pixel at one pixel of Bpp bytes, as SDL stores a pixel of that size: the value's
-// low Bpp bytes in the machine's order. It and FillRun are the only writes to a surface.
+// low Bpp bytes in the machine's order. It is the only write to a surface.
 template <int Bpp>
 inline void PutPixel(Uint8 *p)
 {
@@ -62,77 +62,6 @@ inline void PlotRun(Uint8 *first, ptrdiff_t major_step, ptrdiff_t minor_unit, in
         acc += 8 * acc_step;
     }
     PlotSteps<Bpp>(last_first, major_step, minor_unit, last_acc, acc_step, 8);
-}
-
-// The springs' pixel at count side-by-side pixels of Bpp bytes from p on. Where its bytes are
-// all the same, as all ones are, a few stores of 16, 8, 4, 2 or 1 bytes, the last of each size
-// overlapping the one before it, rather than a call.
-template <int Bpp>
-inline void FillRun(Uint8 *p, size_t count)
-{
-    constexpr Uint32 pixel = SpringPixel(Bpp);
-    constexpr Uint8 byte = static_cast<Uint8>(pixel);
-    constexpr bool same_bytes = pixel == Uint32{0x01010101} * byte >> (8 * (4 - Bpp));
-    if constexpr (!same_bytes) {
-        for (; count > 0; --count, p += Bpp)
-            PutPixel<Bpp>(p);
-        return;
-    }
-    const size_t n = count * Bpp;
-    const uint64_t bytes = 0x0101010101010101u * byte;
-    if (n >= 16) {
-        Uint8 *const last = p + n - 16;
-        for (; p < last; p += 16) {
-            std::memcpy(p, &bytes, 8);
-            std::memcpy(p + 8, &bytes, 8);
-        }
-        std::memcpy(last, &bytes, 8);
-        std::memcpy(last + 8, &bytes, 8);
-    } else if (n >= 8) {
-        std::memcpy(p, &bytes, 8);
-        std::memcpy(p + n - 8, &bytes, 8);
-    } else if (n >= 4) {
-        std::memcpy(p, &bytes, 4);
-        std::memcpy(p + n - 4, &bytes, 4);
-    } else if (n >= 2) {
-        std::memcpy(p, &bytes, 2);
-        std::memcpy(p + n - 2, &bytes, 2);
-    } else {
-        *p = byte;
-    }
-}
-
-// The pixels of a flat shallow line, as PlotRun plots them with a minor unit of pitch bytes
-// and a major step of one pixel of Bpp bytes, but one row's span at a time: a shallow line's
-// pixels in one row are side by side in memory. |acc_step| < kFracUnit.
-//
-// Step k is in the accumulator's row m while acc + k * acc_step stays on m's side of the next
-// row's boundary. With frac the accumulator's fraction, that is k * |acc_step| <= num for
-// num = kFracUnit - 1 - frac going down the screen and num = frac going up, and each row after
-// the first allows kFracUnit more; so a row ends at step floor(num / |acc_step|). The quotient
-// is taken in double, by a reciprocal worked out once per line, and corrected to the exact
-// floor: num is below 2^48, so the product is off by far less than one step, and can only
-// fall short of a quotient that is a whole number.
-template <int Bpp>
-void FillSpans(Uint8 *first, ptrdiff_t pitch, int64_t acc, int64_t acc_step, int64_t count)
-{
-    Uint8 *row = first + static_cast<ptrdiff_t>(acc >> kFracBits) * pitch;
-    if (acc_step == 0) {
-        FillRun<Bpp>(row, static_cast<size_t>(count));
-        return;
-    }
-    const int64_t frac = acc & (kFracUnit - 1);
-    const int64_t slope = acc_step > 0 ? acc_step : -acc_step;
-    const ptrdiff_t row_step = acc_step > 0 ? pitch : -pitch;
-    const double reciprocal = 1.0 / static_cast<double>(slope);
-    int64_t num = acc_step > 0 ? kFracUnit - 1 - frac : frac;
-    for (int64_t k = 0; k < count; num += kFracUnit, row += row_step) {
-        int64_t end = static_cast<int64_t>(static_cast<double>(num) * reciprocal);
-        end += (end + 1) * slope <= num;
-        end = end + 1 < count ? end + 1 : count;  // the first step of the next row
-        FillRun<Bpp>(row + k * Bpp, static_cast<size_t>(end - k));
-        k = end;
-    }
 }
 
 int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
@@ -231,11 +160,9 @@ inline void PlotLine(Uint8 *pixels, ptrdiff_t pitch, int64_t w, int64_t h, int64
                    count);
     } else if (steep) {
         PlotRun<Bpp>(pixels + major_first * pitch, pitch, Bpp, acc, forward_step, count);
-    } else if (4 * Abs(slope) <= kFracUnit) {
-        // A flat line's rows hold spans of four pixels or more: filling each span at once costs
-        // less than plotting its pixels.
-        FillSpans<Bpp>(pixels + major_first * Bpp, pitch, acc, forward_step, count);
     } else {
+        // A flat line too: filling its rows' spans at once, with the span's end worked out per
+        // row, took longer in the frame than plotting its pixels (docs/performance.md).
         PlotRun<Bpp>(pixels + major_first * Bpp, Bpp, pitch, acc, forward_step, count);
     }
 }
