@@ -17,10 +17,12 @@ export const engines = {
 // every file asked again each time it is used (max-age=0, answered "not modified" while it is
 // the same), and the compressed copies of the files where the browser accepts them
 // (compressed: false serves the files as they are; delay holds every answer back that many
-// milliseconds, as a slow line's round trip would). Returns { url, close, requests }, requests
+// milliseconds, as a slow line's round trip would; pageTail sends each page, index.html, in
+// two halves, the second that many milliseconds after the first, as a slow line brings a page
+// bit by bit). Returns { url, close, requests }, requests
 // holding { path, status, encoding, type } for every request answered, in order; close also
 // ends the connections the browser keeps open, so that nothing more is answered.
-export async function serve(root, { compressed = true, delay = 0 } = {}) {
+export async function serve(root, { compressed = true, delay = 0, pageTail = 0 } = {}) {
   const requests = [];
   // The server's own response (under the stream its framework hands on).
   // (A request the server refuses is logged twice.)
@@ -35,9 +37,14 @@ export async function serve(root, { compressed = true, delay = 0 } = {}) {
       type: response.getHeader('content-type') ?? null,
     }));
   };
+  const before = [];
+  if (delay) before.push((request, response) => setTimeout(() => response.emit('next'), delay));
+  if (pageTail) before.push((request, response) => {
+    if (new URL(request.url, 'http://host').pathname.endsWith('/index.html')) holdTail(response, pageTail);
+    response.emit('next');
+  });
   const server = httpServer.createServer({
-    root, cache: 0, showDir: false, silent: true, brotli: compressed, gzip: compressed, logFn,
-    before: delay ? [(request, response) => setTimeout(() => response.emit('next'), delay)] : [],
+    root, cache: 0, showDir: false, silent: true, brotli: compressed, gzip: compressed, logFn, before,
   });
   await new Promise((resolve, reject) => {
     server.server.once('error', reject);
@@ -49,6 +56,35 @@ export async function serve(root, { compressed = true, delay = 0 } = {}) {
     server.server.closeAllConnections();
   };
   return { url: `http://127.0.0.1:${port}`, close, requests };
+}
+
+// Sends the first half of the response's first piece of body at once and holds everything
+// after it (the rest, the end) back for the given milliseconds.
+function holdTail(response, ms) {
+  const write = response.write.bind(response);
+  const end = response.end.bind(response);
+  let held = null;
+  let ended = false;
+  response.write = (data) => {
+    if (held) {
+      held.push(data);
+      return true;
+    }
+    const half = Math.ceil(data.length / 2);
+    held = [data.subarray(half)];
+    setTimeout(() => {
+      for (const piece of held) write(piece);
+      response.write = write;
+      response.end = end;
+      if (ended) end();
+    }, ms);
+    return write(data.subarray(0, half));
+  };
+  response.end = (data) => {
+    if (!held) return end(data);
+    if (data) held.push(data);
+    ended = true;
+  };
 }
 
 // Starts the engine headless, with a fresh profile and nothing running in the background that
