@@ -166,7 +166,8 @@ if (engine === 'chromium') {
 
 // Each answer held back 300 ms, and the second half of the page 300 ms more: the .wasm and the
 // sprite, which the page's head names, are both asked for before the page has arrived (not
-// only once the program's script at its end runs) and before either of them arrives, each
+// only once the program's script at its end runs), as the server sees it (Firefox's own
+// timing of a page ends as its first bytes come), and before either of them arrives, each
 // once; the sprite, the page's icon as well, is answered once in full.
 test('the .wasm and the sprite are asked for while the page arrives, the sprite once', async () => {
   const server = await serve(served, { delay: 300, pageTail: 300 });
@@ -174,16 +175,17 @@ test('the .wasm and the sprite are asked for while the page arrives, the sprite 
   try {
     await page.goto(pageUrl(server.url, 'site', []));
     await expectLattice(page);
-    const { pageEnd, timings } = await page.evaluate(() => ({
-      pageEnd: performance.getEntriesByType('navigation')[0].responseEnd,
-      timings: ['springs.wasm', 'icon.bmp'].map((file) =>
-        performance.getEntriesByType('resource').filter((e) => new URL(e.name).pathname.endsWith(`/${file}`))
-          .map((e) => ({ file, start: e.fetchStart, end: e.responseEnd }))),
-    }));
-    const said = JSON.stringify({ pageEnd, timings });
-    for (const entries of timings) assert.equal(entries.length, 1, said);
+    const timings = await page.evaluate(() => ['springs.wasm', 'icon.bmp'].map((file) =>
+      performance.getEntriesByType('resource').filter((e) => new URL(e.name).pathname.endsWith(`/${file}`))
+        .map((e) => ({ file, start: e.fetchStart, end: e.responseEnd }))));
+    for (const entries of timings) assert.equal(entries.length, 1, JSON.stringify(entries));
     const firstArrival = Math.min(...timings.map(([e]) => e.end));
-    for (const [e] of timings) assert.ok(e.start < pageEnd && e.start < firstArrival, said);
+    for (const [e] of timings) assert.ok(e.start < firstArrival, JSON.stringify(timings));
+    const [pageRequest] = server.requests.filter((r) => r.path === '/site/index.html');
+    for (const file of ['springs.wasm', 'icon.bmp']) {
+      const [request] = server.requests.filter((r) => r.path === `/site/${file}`);
+      assert.ok(request.arrived < pageRequest.tailSent, JSON.stringify({ pageRequest, request }));
+    }
     // The service worker's own copy is asked for as "has it changed?", answered "not modified".
     const sprites = server.requests.filter((r) => r.path === '/site/icon.bmp');
     assert.equal(sprites.filter((r) => r.status === 200).length, 1, JSON.stringify(sprites));

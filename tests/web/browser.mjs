@@ -20,7 +20,9 @@ export const engines = {
 // milliseconds, as a slow line's round trip would; pageTail sends each page, index.html, in
 // two halves, the second that many milliseconds after the first, as a slow line brings a page
 // bit by bit). Returns { url, close, requests }, requests
-// holding { path, status, encoding, type } for every request answered, in order; close also
+// holding { path, status, encoding, type, arrived, tailSent } for every request answered, in
+// order, arrived when the request came and tailSent when a page's second half went
+// (performance.now() of this process; tailSent null where nothing was held back); close also
 // ends the connections the browser keeps open, so that nothing more is answered.
 export async function serve(root, { compressed = true, delay = 0, pageTail = 0 } = {}) {
   const requests = [];
@@ -35,12 +37,18 @@ export async function serve(root, { compressed = true, delay = 0, pageTail = 0 }
       status: response.statusCode,
       encoding: response.getHeader('content-encoding') ?? null,
       type: response.getHeader('content-type') ?? null,
+      arrived: request.arrived,
+      tailSent: request.tailSent ?? null,
     }));
   };
-  const before = [];
+  const before = [(request, response) => {
+    request.arrived = performance.now();
+    response.emit('next');
+  }];
   if (delay) before.push((request, response) => setTimeout(() => response.emit('next'), delay));
   if (pageTail) before.push((request, response) => {
-    if (new URL(request.url, 'http://host').pathname.endsWith('/index.html')) holdTail(response, pageTail);
+    if (new URL(request.url, 'http://host').pathname.endsWith('/index.html'))
+      holdTail(response, pageTail, () => { request.tailSent = performance.now(); });
     response.emit('next');
   });
   const server = httpServer.createServer({
@@ -59,8 +67,8 @@ export async function serve(root, { compressed = true, delay = 0, pageTail = 0 }
 }
 
 // Sends the first half of the response's first piece of body at once and holds everything
-// after it (the rest, the end) back for the given milliseconds.
-function holdTail(response, ms) {
+// after it (the rest, the end) back for the given milliseconds; sent() is called as it goes.
+function holdTail(response, ms, sent) {
   const write = response.write.bind(response);
   const end = response.end.bind(response);
   let held = null;
@@ -73,6 +81,7 @@ function holdTail(response, ms) {
     const half = Math.ceil(data.length / 2);
     held = [data.subarray(half)];
     setTimeout(() => {
+      sent();
       for (const piece of held) write(piece);
       response.write = write;
       response.end = end;
