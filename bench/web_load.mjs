@@ -1,11 +1,12 @@
 // The web page's load in one browser: the bytes on the wire for the page (the program's script
-// in it) and its .wasm, and the time from the start of the navigation to the program's first frame
-// (Module.firstFrameTime), with the site served compressed (the build's brotli and gzip
+// in it) and its .wasm, and the time from the start of the navigation to the program's first
+// frame (Module.firstFrameTime), with the site served compressed (the build's brotli and gzip
 // copies, as scripts/web.sh serves it) and as it is; in Chromium also over a throttled line
 // (puppeteer's "Fast 3G"). Each figure is the median of several loads, each in a fresh
 // browser with a fresh profile (nothing cached, no service worker yet). Prints one line for
 // each way of serving: the bytes, the time the page's own file took to arrive (the navigation's
-// responseEnd), the first frame's time and how many times the page's time that is.
+// responseEnd; Firefox gives the time its first bytes came instead, with a page sent in two
+// parts as with one), the first frame's time and how many times the page's time that is.
 //
 // Usage: node bench/web_load.mjs chromium|firefox
 // Environment: SPRINGS_LOAD_ROUNDS (default 5),

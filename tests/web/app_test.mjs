@@ -2,9 +2,8 @@
 // installable (Chromium's own check), running with no network after one visit (its service
 // worker), still while it loads (no layout shift, Chromium's measure of it), the program's
 // .wasm and sprite asked for while the page arrives and the sprite once, nothing axe-core finds
-// in any state, and
-// the keyboard's way on from Close to "Run again", pressed as a person does. One engine per
-// run, its name the only argument:
+// in any state, and the keyboard's way on from Close to "Run again", pressed as a person does.
+// One engine per run, its name the only argument:
 //
 //   node tests/web/app_test.mjs chromium|firefox
 //

@@ -19,11 +19,11 @@ export const engines = {
 // (compressed: false serves the files as they are; delay holds every answer back that many
 // milliseconds, as a slow line's round trip would; pageTail sends each page, index.html, in
 // two halves, the second that many milliseconds after the first, as a slow line brings a page
-// bit by bit). Returns { url, close, requests }, requests
-// holding { path, status, encoding, type, arrived, tailSent } for every request answered, in
-// order, arrived when the request came and tailSent when a page's second half went
-// (performance.now() of this process; tailSent null where nothing was held back); close also
-// ends the connections the browser keeps open, so that nothing more is answered.
+// bit by bit). Returns { url, close, requests }, requests holding { path, status, encoding,
+// type, arrived, tailSent } for every request answered, in order: arrived when the request
+// came and tailSent when a page's second half went (performance.now() of this process;
+// tailSent null where nothing was held back); close also ends the connections the browser
+// keeps open, so that nothing more is answered.
 export async function serve(root, { compressed = true, delay = 0, pageTail = 0 } = {}) {
   const requests = [];
   // The server's own response (under the stream its framework hands on).
