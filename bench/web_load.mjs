@@ -1,11 +1,12 @@
-// The web page's load in one browser: the bytes on the wire for the page, its script and its
-// .wasm, and the time from the start of the navigation to the program's first frame
-// (Module.firstFrameTime), with the site served compressed (the build's brotli and gzip
+// The web page's load in one browser: the bytes on the wire for the page (the program's script
+// in it) and its .wasm, and the time from the start of the navigation to the program's first
+// frame (Module.firstFrameTime), with the site served compressed (the build's brotli and gzip
 // copies, as scripts/web.sh serves it) and as it is; in Chromium also over a throttled line
 // (puppeteer's "Fast 3G"). Each figure is the median of several loads, each in a fresh
 // browser with a fresh profile (nothing cached, no service worker yet). Prints one line for
 // each way of serving: the bytes, the time the page's own file took to arrive (the navigation's
-// responseEnd), the first frame's time and how many times the page's time that is.
+// responseEnd; Firefox gives the time its first bytes came instead, with a page sent in two
+// parts as with one), the first frame's time and how many times the page's time that is.
 //
 // Usage: node bench/web_load.mjs chromium|firefox
 // Environment: SPRINGS_LOAD_ROUNDS (default 5),
@@ -21,7 +22,7 @@ const [engine] = process.argv.slice(2);
 const rounds = Number(process.env.SPRINGS_LOAD_ROUNDS ?? 5);
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const build = resolve(process.env.SPRINGS_WEB_BUILD ?? join(root, 'build-web'));
-const kFiles = ['index.html', 'springs.js', 'springs.wasm'];
+const kFiles = ['index.html', 'springs.wasm'];
 
 const median = (values) => {
   const v = [...values].sort((a, b) => a - b);
@@ -30,7 +31,7 @@ const median = (values) => {
 
 const servers = { compressed: await serve(build), plain: await serve(build, { compressed: false }) };
 
-// One fresh load: { bytes, page, firstFrame }, the bytes those of the three files as the
+// One fresh load: { bytes, page, firstFrame }, the bytes those of the two files as the
 // browser counts them (headers and body: PerformanceResourceTiming's transferSize).
 async function load(server, network) {
   const browser = await launch(engine);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures the web page's load in Chromium and in Firefox (bench/web_load.mjs): the bytes on
-# the wire for the page, its script and its .wasm, and the time from the navigation to the
-# program's first frame, served compressed and as it is, and in Chromium over a throttled
-# line too. Each figure is the median of the rounds.
+# the wire for the page (the program's script in it) and its .wasm, the time the page took to
+# arrive, the time from the navigation to the program's first frame and their ratio, served
+# compressed and as it is, and in Chromium over a throttled line too. Each figure is the
+# median of the rounds.
 #
 # Usage: bench/web_load.sh
 # Environment: SPRINGS_LOAD_ROUNDS (default 5), SPRINGS_BUILD_PREFIX (as for scripts/test.sh).

@@ -20,5 +20,5 @@ emcmake cmake -S "$root" -B "$build" "-DCMAKE_BUILD_TYPE=${1:-Release}" -DSPRING
   -DSPRINGS_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 site="$build/site"
-node "$root/src/web/compress.mjs" "$site/index.html" "$site/springs.js" "$site/springs.wasm" "$site/icon.bmp" \
+node "$root/src/web/compress.mjs" "$site/index.html" "$site/springs.wasm" "$site/icon.bmp" \
   "$site/sw.js" "$site/manifest.webmanifest"

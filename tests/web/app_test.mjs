@@ -1,9 +1,9 @@
 // The web page as an installed app and as a page loading on a slow line, in a real browser:
 // installable (Chromium's own check), running with no network after one visit (its service
 // worker), still while it loads (no layout shift, Chromium's measure of it), the program's
-// three files asked for together and the sprite once, nothing axe-core finds in any state, and
-// the keyboard's way on from Close to "Run again", pressed as a person does. One engine per
-// run, its name the only argument:
+// .wasm and sprite asked for while the page arrives and the sprite once, nothing axe-core finds
+// in any state, and the keyboard's way on from Close to "Run again", pressed as a person does.
+// One engine per run, its name the only argument:
 //
 //   node tests/web/app_test.mjs chromium|firefox
 //
@@ -114,7 +114,7 @@ test('after one visit, the page runs the program with the server gone', async ()
     // The worker has kept every file once it is active.
     await page.evaluate(() => navigator.serviceWorker.ready);
     server.close();
-    assert.equal(await page.evaluate(() => fetch('springs.js', { cache: 'no-store' }).then(() => 'served', () => 'gone')),
+    assert.equal(await page.evaluate(() => fetch('springs.wasm', { cache: 'no-store' }).then(() => 'served', () => 'gone')),
                  'served', 'the kept copy answers for the server');
     await page.reload();
     await expectLattice(page);
@@ -142,8 +142,9 @@ if (engine === 'chromium') {
           }).observe({ type: 'layout-shift', buffered: true });
         });
         await page.goto(pageUrl(server.url, 'site', []), { waitUntil: 'domcontentloaded' });
-        // The note is there before the program's script, over the picture, at its final size.
-        assert.ok(await page.$eval('#loading', (note) => !note.hidden && typeof Module === 'undefined'));
+        // The note is there before the program starts (its .wasm is still on the way), over the
+        // picture, at its final size.
+        assert.ok(await page.$eval('#loading', (note) => !note.hidden && Module.framesPushed === 0));
         const early = await page.$eval('#view', (view) => view.getBoundingClientRect().toJSON());
         // Until the program has printed its start-up report and drawn a while.
         await firstFrame(page);
@@ -162,20 +163,28 @@ if (engine === 'chromium') {
   }
 }
 
-// Each answer held back 300 ms: the script, the .wasm and the sprite are all asked for before
-// any of them arrives, and the sprite, the page's icon as well, is asked for once.
-test('the program\'s three files are asked for at once, the sprite once', async () => {
-  const server = await serve(served, { delay: 300 });
+// Each answer held back 300 ms, and the second half of the page 300 ms more: the .wasm and the
+// sprite, which the page's head names, are both asked for before the page has arrived (not
+// only once the program's script at its end runs), as the server sees it (Firefox's own
+// timing of a page ends as its first bytes come), and before either of them arrives, each
+// once; the sprite, the page's icon as well, is answered once in full.
+test('the .wasm and the sprite are asked for while the page arrives, the sprite once', async () => {
+  const server = await serve(served, { delay: 300, pageTail: 300 });
   const page = await freshPage();
   try {
     await page.goto(pageUrl(server.url, 'site', []));
     await expectLattice(page);
-    const timings = await page.evaluate(() => ['springs.js', 'springs.wasm', 'icon.bmp'].map((file) =>
+    const timings = await page.evaluate(() => ['springs.wasm', 'icon.bmp'].map((file) =>
       performance.getEntriesByType('resource').filter((e) => new URL(e.name).pathname.endsWith(`/${file}`))
         .map((e) => ({ file, start: e.fetchStart, end: e.responseEnd }))));
     for (const entries of timings) assert.equal(entries.length, 1, JSON.stringify(entries));
     const firstArrival = Math.min(...timings.map(([e]) => e.end));
     for (const [e] of timings) assert.ok(e.start < firstArrival, JSON.stringify(timings));
+    const [pageRequest] = server.requests.filter((r) => r.path === '/site/index.html');
+    for (const file of ['springs.wasm', 'icon.bmp']) {
+      const [request] = server.requests.filter((r) => r.path === `/site/${file}`);
+      assert.ok(request.arrived < pageRequest.tailSent, JSON.stringify({ pageRequest, request }));
+    }
     // The service worker's own copy is asked for as "has it changed?", answered "not modified".
     const sprites = server.requests.filter((r) => r.path === '/site/icon.bmp');
     assert.equal(sprites.filter((r) => r.status === 200).length, 1, JSON.stringify(sprites));

@@ -17,10 +17,14 @@ export const engines = {
 // every file asked again each time it is used (max-age=0, answered "not modified" while it is
 // the same), and the compressed copies of the files where the browser accepts them
 // (compressed: false serves the files as they are; delay holds every answer back that many
-// milliseconds, as a slow line's round trip would). Returns { url, close, requests }, requests
-// holding { path, status, encoding, type } for every request answered, in order; close also
-// ends the connections the browser keeps open, so that nothing more is answered.
-export async function serve(root, { compressed = true, delay = 0 } = {}) {
+// milliseconds, as a slow line's round trip would; pageTail sends each page, index.html, in
+// two halves, the second that many milliseconds after the first, as a slow line brings a page
+// bit by bit). Returns { url, close, requests }, requests holding { path, status, encoding,
+// type, arrived, tailSent } for every request answered, in order: arrived when the request
+// came and tailSent when a page's second half went (performance.now() of this process;
+// tailSent null where nothing was held back); close also ends the connections the browser
+// keeps open, so that nothing more is answered.
+export async function serve(root, { compressed = true, delay = 0, pageTail = 0 } = {}) {
   const requests = [];
   // The server's own response (under the stream its framework hands on).
   // (A request the server refuses is logged twice.)
@@ -33,11 +37,22 @@ export async function serve(root, { compressed = true, delay = 0 } = {}) {
       status: response.statusCode,
       encoding: response.getHeader('content-encoding') ?? null,
       type: response.getHeader('content-type') ?? null,
+      arrived: request.arrived,
+      tailSent: request.tailSent ?? null,
     }));
   };
+  const before = [(request, response) => {
+    request.arrived = performance.now();
+    response.emit('next');
+  }];
+  if (delay) before.push((request, response) => setTimeout(() => response.emit('next'), delay));
+  if (pageTail) before.push((request, response) => {
+    if (new URL(request.url, 'http://host').pathname.endsWith('/index.html'))
+      holdTail(response, pageTail, () => { request.tailSent = performance.now(); });
+    response.emit('next');
+  });
   const server = httpServer.createServer({
-    root, cache: 0, showDir: false, silent: true, brotli: compressed, gzip: compressed, logFn,
-    before: delay ? [(request, response) => setTimeout(() => response.emit('next'), delay)] : [],
+    root, cache: 0, showDir: false, silent: true, brotli: compressed, gzip: compressed, logFn, before,
   });
   await new Promise((resolve, reject) => {
     server.server.once('error', reject);
@@ -49,6 +64,36 @@ export async function serve(root, { compressed = true, delay = 0 } = {}) {
     server.server.closeAllConnections();
   };
   return { url: `http://127.0.0.1:${port}`, close, requests };
+}
+
+// Sends the first half of the response's first piece of body at once and holds everything
+// after it (the rest, the end) back for the given milliseconds; sent() is called as it goes.
+function holdTail(response, ms, sent) {
+  const write = response.write.bind(response);
+  const end = response.end.bind(response);
+  let held = null;
+  let ended = false;
+  response.write = (data) => {
+    if (held) {
+      held.push(data);
+      return true;
+    }
+    const half = Math.ceil(data.length / 2);
+    held = [data.subarray(half)];
+    setTimeout(() => {
+      sent();
+      for (const piece of held) write(piece);
+      response.write = write;
+      response.end = end;
+      if (ended) end();
+    }, ms);
+    return write(data.subarray(0, half));
+  };
+  response.end = (data) => {
+    if (!held) return end(data);
+    if (data) held.push(data);
+    ended = true;
+  };
 }
 
 // Starts the engine headless, with a fresh profile and nothing running in the background that

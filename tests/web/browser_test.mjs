@@ -54,7 +54,7 @@ const kRateLine = /^[0-9]+\.[0-9]{2} frames per second\n$/;
 let served;
 let browser;
 let server;
-const kPrograms = ['index.html', 'springs.js', 'springs.wasm'];
+const kPrograms = ['index.html', 'springs.wasm'];
 
 before(async () => {
   served = mkdtempSync(join(tmpdir(), 'springs-web-test-'));
@@ -64,11 +64,9 @@ before(async () => {
     for (const file of kPrograms) copyFileSync(join(site, file), join(served, folder, file));
   }
   writeFileSync(join(served, 'broken-sprite/icon.bmp'), 'not an image\n');
-  // And without its .wasm or its script, or with either cut short.
-  for (const [folder, missing, cut] of [
-    ['no-wasm', 'springs.wasm', false], ['broken-wasm', 'springs.wasm', true],
-    ['no-script', 'springs.js', false], ['broken-script', 'springs.js', true],
-  ]) {
+  // And without its .wasm, or with it cut short. (The program's script is in the page itself,
+  // so there is no script of its own to miss or to get cut short.)
+  for (const [folder, missing, cut] of [['no-wasm', 'springs.wasm', false], ['broken-wasm', 'springs.wasm', true]]) {
     mkdirSync(join(served, folder));
     for (const file of [...kPrograms, 'icon.bmp']) {
       if (file !== missing) copyFileSync(join(site, file), join(served, folder, file));
@@ -809,13 +807,12 @@ for (const { name, folder = 'site', args = [], output: expected, status } of [
 }
 
 // The program, or the browser, missing something it needs to start: a plain message over the
-// picture, in view, and no control that looks live. (The copies of the page in these folders
-// are made by before().)
+// picture, in view, and no control that looks live; without WebAssembly, the program's script
+// in the page is not run at all, so nothing on the page throws. (The copies of the page in
+// these folders are made by before().)
 for (const { name, folder, says, noWasm = false } of [
   { name: 'no .wasm', folder: 'no-wasm', says: 'The program could not be loaded: its .wasm file is missing or broken.' },
   { name: 'a truncated .wasm', folder: 'broken-wasm', says: 'The program could not be loaded: its .wasm file is missing or broken.' },
-  { name: 'no script', folder: 'no-script', says: 'The program could not be loaded: springs.js did not arrive.' },
-  { name: 'a truncated script', folder: 'broken-script', says: /^The program could not be started: its script is broken \(.+\)\.$/ },
   { name: 'a browser without WebAssembly', folder: 'site', noWasm: true,
     says: 'The program cannot run here: this browser has no WebAssembly.' },
 ]) {
@@ -823,6 +820,8 @@ for (const { name, folder, says, noWasm = false } of [
     const without = noWasm ? await launch(engine, { noWasm: true }) : browser;
     try {
       const page = await without.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error.message));
       await page.goto(pageUrl(server.url, folder, []));
       const shown = await page.waitForFunction(() => document.body.dataset.failed, { timeout: kFrameTimeout });
       assert.match(await shown.jsonValue(), typeof says === 'string' ? new RegExp(`^${says.replace(/[.()]/g, '\\$&')}$`) : says);
@@ -832,6 +831,7 @@ for (const { name, folder, says, noWasm = false } of [
       await sleep(kQuietWatch);
       assert.deepEqual(await enabledControls(page), []);
       assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined);
+      if (noWasm) assert.deepEqual(errors, []);
       await page.close();
     } finally {
       if (noWasm) await without.close();
@@ -946,10 +946,10 @@ for (const { name, viewport } of [
 }
 
 // The site goes compressed, brotli as both browsers accept it, every file with its own type
-// (the .wasm as application/wasm, which the browser compiles as it arrives): page, script and
-// .wasm at most 120 KB on the wire, as the browser counts them, on a first visit (a browser
-// context of its own, nothing kept from the tests before).
-test('the page, its script and its .wasm come compressed, at most 120 KB together', async () => {
+// (the .wasm as application/wasm, which the browser compiles as it arrives): the page, the
+// program's script in it, and the .wasm at most 120 KB on the wire, as the browser counts them,
+// on a first visit (a browser context of its own, nothing kept from the tests before).
+test('the page and its .wasm come compressed, at most 120 KB together', async () => {
   const context = await browser.browser.createBrowserContext();
   const page = await context.newPage();
   page.errors = [];
@@ -957,7 +957,7 @@ test('the page, its script and its .wasm come compressed, at most 120 KB togethe
   const seen = server.requests.length;
   await page.goto(pageUrl(server.url, 'site', []));
   await waitForPicture(page, hasSprites);
-  const kFiles = { 'index.html': 'text/html', 'springs.js': 'application/javascript', 'springs.wasm': 'application/wasm' };
+  const kFiles = { 'index.html': 'text/html', 'springs.wasm': 'application/wasm' };
   for (const [file, type] of Object.entries(kFiles)) {
     // The page's own request (the service worker's copies come after it, revalidated).
     const served = server.requests.slice(seen).find((r) => r.path === `/site/${file}`);
