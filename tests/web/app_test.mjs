@@ -109,7 +109,7 @@ test('after one visit, the page runs the program with the server gone', async ()
   const server = await serve(served);
   const page = await freshPage();
   try {
-    await page.goto(pageUrl(server.url, 'site', ['-width', '640']));
+    await page.goto(pageUrl(server.url, 'site', ['-width', '800', '-height', '600']));
     await expectLattice(page);
     // The worker has kept every file once it is active.
     await page.evaluate(() => navigator.serviceWorker.ready);
@@ -118,10 +118,12 @@ test('after one visit, the page runs the program with the server gone', async ()
                  'served', 'the kept copy answers for the server');
     await page.reload();
     await expectLattice(page);
-    // The arguments still come from the address.
+    // The arguments still come from the address: the program's screen is the size they ask.
+    // (Seen in what the program did with them: emscripten's later versions put the program's
+    // name in front of Module.arguments itself when they start it.)
     await page.waitForFunction(() => document.getElementById('output').textContent.includes('Sprite is'),
                                { timeout: kFrameTimeout });
-    assert.deepEqual(await page.evaluate(() => Module.arguments), ['-width', '640']);
+    assert.deepEqual(await page.$eval('#canvas', (canvas) => [canvas.width, canvas.height]), [800, 600]);
   } finally {
     await page.done();
     server.close();
