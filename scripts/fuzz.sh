@@ -20,6 +20,9 @@ cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 # A request SDL cannot have returns null, as the C library's allocator would, rather than
 # stopping the run: SDL checks for it.
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
+# SDL 3's own buffers, which it keeps past SDL_Quit, are no leak of the program's (the soak's
+# suppressions, tests/faults/lsan.supp, say why).
+export LSAN_OPTIONS="suppressions=$root/tests/faults/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
 rm -rf "$dir/fuzz-runs"
 mkdir -p "$dir/fuzz-runs"
