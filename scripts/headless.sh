@@ -27,7 +27,10 @@ capture="$rundir/capture.gif"
 # was grabbed. Down sinks the lattice and holds it on the floor against its own bouncing, Left
 # drags it along the floor, and twice as many Right presses turn it the other way.
 schedule=("0.5 Down 6" "2.0 Left 4" "3.5 Right 8")
-capture_seconds=5.5
+# The recording goes on this long after the last press has been sent, however late that was:
+# a loaded machine may see the recording's first frame, or send the keys, a second late, and
+# the lattice, coming from Left at speed, takes more than a second to turn.
+after_seconds=3
 capture_rate=12
 capture_colours=16
 
@@ -70,9 +73,11 @@ record() {
   # First a lossless recording, which ffmpeg reports on as it goes; the GIF's palette can only
   # be chosen once every frame is there. The pointer is left out of the pictures.
   rm -f "$rundir/capture.mkv" "$rundir/capture.progress" "$capture"
-  timeout $((${capture_seconds%.*} + 60)) ffmpeg -nostdin -loglevel error \
+  # Stopped by SIGTERM once the keys are done, on which ffmpeg ends the file and exits with
+  # 255; the timeout only guards against a recorder that never starts.
+  timeout 120 ffmpeg -nostdin -loglevel error \
     -f x11grab -draw_mouse 0 -framerate "$capture_rate" -video_size "${width}x$height" \
-    -t "$capture_seconds" -i "$DISPLAY+$x,$y" -c:v ffv1 \
+    -i "$DISPLAY+$x,$y" -c:v ffv1 \
     -progress "$rundir/capture.progress" -stats_period 0.1 "$rundir/capture.mkv" &
   recorder=$!
   local start=""
@@ -95,11 +100,14 @@ record() {
       # press of the same key within 2 ms for the keyboard's auto-repeat and drops both.
       xdotool key --delay 100 "${presses[@]}"
     done
+    sleep "$after_seconds"
+    kill -TERM "$recorder" 2>/dev/null || true
   fi
   local status=0
   wait "$recorder" || status=$?
   recorder=""
   rm -f "$rundir/capture.progress"
+  [ "$status" -ne 255 ] || status=0
   if [ -z "$start" ] || [ "$status" -ne 0 ]; then
     echo "No capture: the screen could not be recorded" >&2
     rm -f "$rundir/capture.mkv"
@@ -143,6 +151,6 @@ if [ -f "$capture" ]; then
     read -r at key count <<<"$entry"
     said+="${said:+, }$key $count times at $at s"
   done
-  echo "Capture: $capture ($capture_seconds s after the screenshot, pressing $said)"
+  echo "Capture: $capture (after the screenshot, pressing $said, and $after_seconds s more)"
 fi
 exit "$status"

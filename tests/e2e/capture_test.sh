@@ -15,7 +15,7 @@ icon=$4
 # wobbling on its own reaches neither side.
 width=800
 height=600
-min_frames=48  # 5.5 s at 12 frames a second makes 66; the last 24 are the end
+min_frames=60  # the presses end after 4.3 s, 3 s more follow: about 88 at 12 frames a second
 margin=60      # pixels the lattice must travel sideways for a move to count
 turn=1         # pixels it must have come back by the last frame from a turn away from the walls
 right_at=3.5   # seconds into the recording when the schedule starts pressing Right
@@ -64,10 +64,10 @@ distinct=$(cut -d ' ' -f 1 "$work/frames.txt" | sort -u | wc -l)
 # two seconds (24 frames) rather than from one frame: held down, its bottom row keeps coming
 # back to the floor, bouncing the less the more frames the machine draws; left alone, the
 # lattice springs back up from it and floats off.
-# The lattice moves by the program's frames, and how many of those the recording's 5.5 s hold
-# depends on the machine. A fast one sends the lattice to the left wall under Left and back
-# across under Right; on a slow one Right may only have turned it back from the middle of the
-# floor when the recording ends. Both show the keys: under Left alone it would keep speeding
+# The lattice moves by the program's frames, and how many of those the recording holds depends
+# on the machine. A fast one sends the lattice to the left wall under Left and back across
+# under Right; on a slow one Right may only have turned it back from the middle of the floor
+# when the recording ends. Both show the keys: under Left alone it would keep speeding
 # towards the wall.
 right_frame=$(awk -v s="$right_at" -v r="$rate" 'BEGIN { print int(s * r) }')
 awk -v height="$height" -v margin="$margin" -v lift="$floor_lift" -v slack="$floor_slack" \
