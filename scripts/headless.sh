@@ -29,8 +29,9 @@ capture="$rundir/capture.gif"
 schedule=("0.5 Down 6" "2.0 Left 4" "3.5 Right 8")
 # The recording goes on this long after the last press has been sent, however late that was:
 # a loaded machine may see the recording's first frame, or send the keys, a second late, and
-# the lattice, coming from Left at speed, takes more than a second to turn.
-after_seconds=3
+# the lattice, coming from Left at speed, takes a second and a half to turn where the program
+# draws 60 frames a second (sdl12-compat over SDL 3 under Xvfb), longer if it draws fewer.
+after_seconds=4
 capture_rate=12
 capture_colours=16
 

@@ -15,7 +15,7 @@ icon=$4
 # wobbling on its own reaches neither side.
 width=800
 height=600
-min_frames=60  # the presses end after 4.3 s, 3 s more follow: about 88 at 12 frames a second
+min_frames=72  # the presses end after 4.3 s, 4 s more follow: about 100 at 12 frames a second
 margin=60      # pixels the lattice must travel sideways for a move to count
 turn=1         # pixels it must have come back by the last frame from a turn away from the walls
 right_at=3.5   # seconds into the recording when the schedule starts pressing Right
