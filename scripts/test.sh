@@ -280,6 +280,7 @@ skipped=()
 for leg in "${chosen[@]}"; do
   # Each leg in a shell of its own, which stops at its first failure. (Not as the left side of
   # ||, where set -e would hold for nothing inside.)
+  started=$SECONDS
   set +e
   (
     set -e
@@ -287,13 +288,16 @@ for leg in "${chosen[@]}"; do
   )
   status=$?
   set -e
+  took="$((SECONDS - started)) s"
   case $status in
-  0) passed+=("$leg") ;;
+  0) passed+=("$leg ($took)") ;;
   77) skipped+=("$leg") ;;
   *)
-    echo "== Leg $leg failed (status $status)" >&2
+    echo "== Leg $leg failed (status $status, after $took)" >&2
     exit 1
     ;;
   esac
 done
-echo "== Legs passed: ${passed[*]:-none}${skipped[*]:+; skipped: ${skipped[*]}}"
+summary=none
+[ ${#passed[@]} -eq 0 ] || summary=$(printf '%s, ' "${passed[@]}")
+echo "== Legs passed: ${summary%, }${skipped[*]:+; skipped: ${skipped[*]}}"
