@@ -301,13 +301,22 @@ void BM_FillRect(benchmark::State &state)
     state.counters["per_pixel"] = PerUnit(kScreenWidth * kScreenHeight);
 }
 
+// The dummy screen at the benchmark's depth and the lattice at the start of the long run, for
+// benchmarks of whole frames. Returns null, with the benchmark skipped, where no screen opens.
+SDL_Surface *StartFrames(benchmark::State &state)
+{
+    SDL_Surface *screen = OpenDummyScreen(state);
+    if (screen)
+        StartRun();
+    return screen;
+}
+
 // A whole frame, with the pushes of the dummy driver, which discards them.
 void BM_AdvanceFrame(benchmark::State &state)
 {
-    SDL_Surface *screen = OpenDummyScreen(state);
+    SDL_Surface *screen = StartFrames(state);
     if (!screen)
         return;
-    StartRun();
     int step = 0;
     for (auto _ : state) {
         PrepareStepOfRun(state, &step);
@@ -332,10 +341,9 @@ constexpr FramePhaseBenchmark kFramePhases[] = {
 void BM_FramePhase(benchmark::State &state, FramePhase phase)
 {
     using Clock = std::chrono::steady_clock;
-    SDL_Surface *screen = OpenDummyScreen(state);
+    SDL_Surface *screen = StartFrames(state);
     if (!screen)
         return;
-    StartRun();
     int step = 0;
     for (auto _ : state) {
         PrepareStepOfRun(state, &step);

@@ -71,12 +71,11 @@ strip_line_ends() {
 
 # Runs the program with the given arguments until it ends by itself.
 run() {
-  local attempt
-  for attempt in 1 2; do
-    wine springs.exe "$@" >out.raw 2>err.raw &
-    wait_for $! 60
-    [ "$attempt" = 1 ] && wine_failed err.raw || break
-  done
+  with_wine_retry err.raw run_once "$@"
+}
+run_once() {
+  wine springs.exe "$@" >out.raw 2>err.raw &
+  wait_for $! 60
   strip_line_ends
 }
 
@@ -88,11 +87,7 @@ run() {
 # when the lattice was seen (else 0), and status. The window opens before the sprite is read:
 # a program that refuses its sprite ends by itself.
 run_and_close() {  # PIPE DRAWN ARGUMENTS...
-  local attempt
-  for attempt in 1 2; do
-    run_and_close_once "$@"
-    [ "$attempt" = 1 ] && wine_failed err.raw || break
-  done
+  with_wine_retry err.raw run_and_close_once "$@"
 }
 run_and_close_once() {  # PIPE DRAWN ARGUMENTS...
   local pipe=$1 drawn=$2 pid reader="" i picture previous=""

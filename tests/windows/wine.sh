@@ -12,3 +12,14 @@ wine_failed() {  # ERRORS: the run's standard error
   said=$(grep -m 1 'err:virtual:' "$1") || return 1
   echo "wine failed before the program ran ($said); once more"
 }
+
+# Runs COMMAND (one run of the program, its standard error into ERRORS), and once more when
+# wine failed before the program ran.
+with_wine_retry() {  # ERRORS COMMAND [ARGUMENT...]
+  local errors=$1 attempt
+  shift
+  for attempt in 1 2; do
+    "$@"
+    [ "$attempt" = 1 ] && wine_failed "$errors" || break
+  done
+}

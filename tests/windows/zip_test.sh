@@ -38,11 +38,11 @@ grep -q 'Version 2.1' "$folder/SDL-LICENSE.txt" || fail "SDL-LICENSE.txt is not 
 grep -q 'apt-get source libsdl1.2=' "$folder/README.txt" || fail "README.txt does not say where SDL's source is"
 
 # The program starts from these files alone: it reads its arguments and ends with the usage line.
-for attempt in 1 2; do
+start_unpacked() {
   (cd "$folder" && wine springs.exe -nope >out.raw 2>err.raw)
   status=$?
-  [ "$attempt" = 1 ] && wine_failed "$folder/err.raw" || break
-done
+}
+with_wine_retry "$folder/err.raw" start_unpacked
 [ "$status" -eq 1 ] || fail "springs.exe -nope: exit status $status, expected 1"
 grep -Eq '^Usage: .*springs\.exe \[' "$folder/err.raw" ||
   fail "springs.exe -nope: $(cat "$folder/err.raw")"
