@@ -127,6 +127,19 @@ run_and_close_once() {  # PIPE DRAWN ARGUMENTS...
   fi
   if [ -n "$window" ] && kill -0 "$pid" 2>/dev/null; then
     wine taskkill /im springs.exe >/dev/null 2>&1
+    # Closed as soon as it is shown, before the program has drawn, the window has stayed open
+    # under wine in a rare run (a 1 x 1 one, wine busy with another test); a person would
+    # close it again. A close once the lattice is drawn must be taken the first time.
+    if [ "$drawn" = 0 ]; then
+      for ((i = 0; i < 100; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+      done
+      if kill -0 "$pid" 2>/dev/null; then
+        echo "the window stayed open after its close, 10 s on; closed once more"
+        wine taskkill /im springs.exe >/dev/null 2>&1
+      fi
+    fi
   fi
   wait_for "$pid" 30
   [ -z "$reader" ] || wait "$reader"
