@@ -24,7 +24,15 @@ cd "$root"
 
 # The legs, in the order they run, and what each checks.
 legs=(release sanitize exact package compat web arm64 cross windows fuzz trixie sid)
+# Run only when named: each other architecture's whole suite under qemu-user (as arm64's leg
+# runs it), by Debian's name for it.
+mapfile -t opt_in < <(cross_arches | grep -vx arm64)
 describe() {  # LEG
+  if [[ " ${opt_in[*]} " == *" $1 "* ]]; then
+    arch_facts "$1"
+    echo "(only when named) the $1 cross build${cross_release:+ against Debian $cross_release}: its whole suite under qemu-user"
+    return
+  fi
   case $1 in
   release) echo "the Release build against the system's SDL 1.2, every test (build/)" ;;
   sanitize) echo "every test built with AddressSanitizer and UndefinedBehaviorSanitizer" ;;
@@ -45,7 +53,7 @@ describe() {  # LEG
 }
 list() {
   local leg
-  for leg in "${legs[@]}"; do
+  for leg in "${legs[@]}" "${opt_in[@]}"; do
     printf '%-9s %s\n' "$leg" "$(describe "$leg")"
   done
 }
@@ -175,38 +183,49 @@ leg_web() {
   done
 }
 
-leg_arm64() {
-  # Built on this machine for arm64 against arm64 libraries unpacked into a folder, none
-  # installed (scripts/arm64_root.sh, cmake/cross-toolchain.cmake); the tests run under
-  # qemu-user, called by name. All of them but the soak, which asks more time of the emulator
-  # than it adds to the native run's; those that cannot run under it report themselves skipped.
-  # No figure of speed is taken here: an emulated run says nothing of a Raspberry Pi's.
-  # shellcheck source=scripts/arches.sh
-  . scripts/arches.sh
-  arch_facts arm64
+# Built on this machine for ARCH (an architecture of scripts/arches.tsv) against its libraries
+# unpacked into a folder, none installed (scripts/arch_root.sh, cmake/cross-toolchain.cmake),
+# in build-tests/ARCH; the tests run under qemu-user, called by name. All of them but the soak,
+# which asks more time of the emulator than it adds to the native run's; those that cannot run
+# under it report themselves skipped. No figure of speed is taken here: an emulated run says
+# nothing of the architecture's machines. Sets cross (the build's CMake arguments but its
+# type) and arch_runner (the command that runs one of its programs).
+arch_suite() {  # ARCH
+  local arch=$1 arch_root libs
+  arch_facts "$arch"
   scripts/deps.sh test
-  local arch_root="$test_builds/arm64-root"
-  scripts/arm64_root.sh "$arch_root"
+  arch_root="$test_builds/$arch-root"
+  scripts/arch_root.sh "$arch_root" "$arch"
   arch_root=$(cd "$arch_root" && pwd)
-  local cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ROOT=$arch_root"
-    -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF)
-  local libs="$arch_root/lib/$cross_multiarch:$arch_root/usr/lib/$cross_multiarch"
-  echo "== arm64 Release build, its tests under qemu-user"
-  configure_and_build "$test_builds/arm64" -DCMAKE_BUILD_TYPE=Release "${cross[@]}"
-  run_ctest "$test_builds/arm64" -LE soak
-  exact_runner=("$cross_qemu" -E "LD_LIBRARY_PATH=$libs")
-  show_step_forms "${exact_runner[@]}" "$test_builds/arm64/tests/sim_test"
+  cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ARCH=$arch"
+    "-DSPRINGS_CROSS_ROOT=$arch_root" -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_TESTS=ON
+    -DSPRINGS_BENCHMARKS=OFF)
+  libs="$arch_root/lib/$cross_multiarch:$arch_root/usr/lib/$cross_multiarch"
+  arch_runner=("$cross_qemu" -E "LD_LIBRARY_PATH=$libs")
+  echo "== $arch Release build${cross_release:+ against Debian $cross_release's libraries}, its tests under qemu-user"
+  configure_and_build "$test_builds/$arch" -DCMAKE_BUILD_TYPE=Release "${cross[@]}"
+  run_ctest "$test_builds/$arch" -LE soak
+  show_step_forms "${arch_runner[@]}" "$test_builds/$arch/tests/sim_test"
+}
 
-  # The lattice's tests alone, at both ends of the optimisation range.
+# The Debian package for ARCH, built and checked by lintian, in build-tests/deb-ARCH.
+arch_package() {  # ARCH
+  echo "== Debian package for $1"
+  scripts/package.sh -a "$1" "$test_builds/deb-$1"
+}
+
+# arm64 (the Raspberry Pi) is the one tested everywhere: its whole suite, the lattice's
+# exactness at both ends of the optimisation range, and its package.
+leg_arm64() {
+  arch_suite arm64
   exact_title="arm64 exactness, under qemu-user,"
   exact_configure=("${cross[@]}")
+  exact_runner=("${arch_runner[@]}")
   exact_program=tests/sim_test
   exact_target=sim_test
   exactness "$test_builds/arm64-exact" -O0 -O3
   exact_title=""
-
-  echo "== Debian package for arm64"
-  scripts/package.sh -a arm64 "$test_builds/deb-arm64"
+  arch_package arm64
 }
 
 leg_cross() {
@@ -283,7 +302,7 @@ for leg in "${chosen[@]}"; do
   set +e
   (
     set -e
-    "leg_$leg"
+    if [[ " ${opt_in[*]} " == *" $leg "* ]]; then arch_suite "$leg"; else "leg_$leg"; fi
   )
   status=$?
   set -e
