@@ -70,9 +70,42 @@ apt-get -q "${apt_user[@]}" "${arch_apt[@]}" update >&2
 
 fetch=$(apt-get -q "${apt_user[@]}" "${arch_apt[@]}" -s install --no-install-recommends "${runtime[@]}" |
   awk '$1 == "Inst" { print $2 }')
+# googletest's sources too, from another release: see below.
+other_release=""
+if [ -n "$cross_release" ] && [ "$cross_release" != "$host_release" ]; then
+  other_release=$cross_release
+  development+=(googletest)
+fi
 # shellcheck disable=SC2086
 download_debs "$dir" "${arch_apt[@]}" -- $fetch "${development[@]}" >&2
 unpack_debs "$dir"
+
+# Another release's static libraries hold objects of its own, newer compiler and assembler,
+# which this machine's cross linker may not read: binutils 2.40's riscv64 ld crashes on Debian
+# 13's libgtest.a (whose objects name ISA extensions it does not know). The shared libraries
+# link as they are. googletest, the one static library the build links, is built again by the
+# cross compiler from that release's own sources (its googletest package, of the headers'
+# version), with the options its build gives it (GTEST_HAS_PTHREAD, -pthread, as its CMake
+# files tell the programs that link it), in place of the release's.
+if [ -n "$other_release" ]; then
+  gtest="$dir/usr/src/googletest/googletest"
+  [ -f "$gtest/src/gtest-all.cc" ] || die "googletest's sources are missing from $dir"
+  echo "Building googletest $(dpkg-deb -f "$dir"/debs/googletest_*.deb Version) for $arch" >&2
+  mkdir -p "$dir/gtest"
+  compilers=()
+  for part in gtest-all gtest_main; do
+    "$cross_prefix-g++" -std=c++17 -O2 -DGTEST_HAS_PTHREAD=1 -pthread -I"$gtest/include" \
+      -I"$gtest" -c "$gtest/src/$part.cc" -o "$dir/gtest/$part.o" &
+    compilers+=($!)
+  done
+  for pid in "${compilers[@]}"; do
+    wait "$pid" || die "googletest did not build for $arch"
+  done
+  for part in gtest:gtest-all gtest_main:gtest_main; do
+    rm -f "$dir/usr/lib/$cross_multiarch/lib${part%%:*}.a"
+    "$cross_prefix-ar" rcs "$dir/usr/lib/$cross_multiarch/lib${part%%:*}.a" "$dir/gtest/${part#*:}.o"
+  done
+fi
 
 # The library packages' symbols and shlibs files, which dpkg-shlibdeps would read from the
 # packages' installed control files, gathered in DIR/control for a cross-built package's build.

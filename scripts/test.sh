@@ -202,7 +202,7 @@ arch_suite() {  # ARCH
     -DSPRINGS_BENCHMARKS=OFF)
   libs="$arch_root/lib/$cross_multiarch:$arch_root/usr/lib/$cross_multiarch"
   arch_runner=("$cross_qemu" -E "LD_LIBRARY_PATH=$libs")
-  echo "== $arch Release build${cross_release:+ against Debian $cross_release's libraries}, its tests under qemu-user"
+  echo "== $arch Release build${cross_release:+ against the libraries of Debian $cross_release}, its tests under qemu-user"
   configure_and_build "$test_builds/$arch" -DCMAKE_BUILD_TYPE=Release "${cross[@]}"
   run_ctest "$test_builds/$arch" -LE soak
   show_step_forms "${arch_runner[@]}" "$test_builds/$arch/tests/sim_test"
