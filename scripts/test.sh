@@ -229,11 +229,11 @@ leg_arm64() {
 }
 
 leg_cross() {
-  # The lattice alone (SPRINGS_LATTICE_ONLY: the step, its tests, the contraction and linkage
-  # tests), for each architecture of scripts/arches.tsv but arm64, whose leg tests everything,
-  # linked statically against the cross compiler's own libraries and run under qemu-user: no
-  # library of the architecture is needed, which riscv64, no Debian 12 architecture, would take
-  # from another release. Each at both ends of the optimisation range.
+  # Each architecture of scripts/arches.tsv but arm64 (whose leg is above): its whole suite
+  # under qemu-user, as arm64's, a Release build (-O3) against its libraries; the lattice alone
+  # (SPRINGS_LATTICE_ONLY: the step, its tests, the contraction and linkage tests) at -O0, linked
+  # statically against the cross compiler's own libraries, so needing none of the
+  # architecture's (nor, for riscv64, another release's); and its Debian package, linted.
   local arch tools=()
   for arch in $(cross_arches | grep -vx arm64); do
     arch_facts "$arch"
@@ -241,14 +241,15 @@ leg_cross() {
   done
   apt_install cmake make "${tools[@]}" qemu-user googletest
   for arch in $(cross_arches | grep -vx arm64); do
-    arch_facts "$arch"
+    arch_suite "$arch"
     exact_title="$arch lattice, under qemu-user,"
     exact_configure=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ARCH=$arch"
       -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_LATTICE_ONLY=ON -DSPRINGS_TESTS=ON)
     exact_runner=("$cross_qemu")
     exact_program=sim_test
     exact_target=sim_test
-    exactness "$test_builds/cross-$arch" -O0 -O3
+    exactness "$test_builds/cross-$arch" -O0
+    arch_package "$arch"
   done
   exact_title=""
 }
