@@ -52,17 +52,19 @@ arch_apt=(-o "APT::Architecture=$arch" -o "APT::Architectures::=$arch"
   -o Dir::Cache="$dir/apt/cache")
 # shellcheck disable=SC1091
 host_release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-if [ -n "$cross_release" ] && [ "$cross_release" != "$host_release" ]; then
+other_release=""
+[ "$cross_release" = "$host_release" ] || other_release=$cross_release
+if [ -n "$other_release" ]; then
   # Sources of their own: the release's main component, from the archive apt's configuration
   # names for it, or else for this machine's release (Debian's archive holds both, and a
   # release's keyring knows the next one's key).
   # shellcheck source=scripts/apt_mirror.sh
   . "$root/scripts/apt_mirror.sh"
-  read -r uri keyring < <({ find_mirror "$cross_release"; [ -z "$host_release" ] ||
+  read -r uri keyring < <({ find_mirror "$other_release"; [ -z "$host_release" ] ||
     find_mirror "$host_release"; } | head -n 1) || true
   [ -n "${uri:-}" ] ||
-    die "apt's configuration names no archive of Debian packages for $cross_release or $host_release"
-  echo "deb${keyring:+ [signed-by=$keyring]} $uri $cross_release main" >"$dir/apt/sources.list"
+    die "apt's configuration names no archive of Debian packages for $other_release or $host_release"
+  echo "deb${keyring:+ [signed-by=$keyring]} $uri $other_release main" >"$dir/apt/sources.list"
   arch_apt+=(-o Dir::Etc::SourceList="$dir/apt/sources.list"
     -o Dir::Etc::SourceParts="$dir/apt/sources.list.d")
 fi
@@ -71,11 +73,7 @@ apt-get -q "${apt_user[@]}" "${arch_apt[@]}" update >&2
 fetch=$(apt-get -q "${apt_user[@]}" "${arch_apt[@]}" -s install --no-install-recommends "${runtime[@]}" |
   awk '$1 == "Inst" { print $2 }')
 # googletest's sources too, from another release: see below.
-other_release=""
-if [ -n "$cross_release" ] && [ "$cross_release" != "$host_release" ]; then
-  other_release=$cross_release
-  development+=(googletest)
-fi
+[ -z "$other_release" ] || development+=(googletest)
 # shellcheck disable=SC2086
 download_debs "$dir" "${arch_apt[@]}" -- $fetch "${development[@]}" >&2
 unpack_debs "$dir"

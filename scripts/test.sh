@@ -24,13 +24,12 @@ cd "$root"
 
 # The legs, in the order they run, and what each checks.
 legs=(release sanitize exact package compat web arm64 cross windows fuzz trixie sid)
-# Run only when named: each other architecture's whole suite under qemu-user (as arm64's leg
-# runs it), by Debian's name for it.
+# Run only when named: one architecture of the cross leg alone, by Debian's name for it.
 mapfile -t opt_in < <(cross_arches | grep -vx arm64)
 describe() {  # LEG
   if [[ " ${opt_in[*]} " == *" $1 "* ]]; then
     arch_facts "$1"
-    echo "(only when named) the $1 cross build${cross_release:+ against Debian $cross_release}: its whole suite under qemu-user"
+    echo "(only when named) the cross leg for $1 alone${cross_release:+, against the libraries of Debian $cross_release}"
     return
   fi
   case $1 in
@@ -42,8 +41,8 @@ describe() {  # LEG
   web) echo "the web build: the lattice's tests in wasm, the page in Chromium and Firefox" ;;
   arm64) echo "the arm64 cross build: its tests under qemu-user, exactness at -O0 and -O3, package" ;;
   cross)
-    echo "the lattice alone for $(cross_arches | grep -vx arm64 | paste -sd ' '):" \
-      "its tests under qemu-user, -O0 and -O3"
+    echo "each of $(cross_arches | grep -vx arm64 | paste -sd ' ') cross-built:" \
+      "its tests under qemu-user, the lattice at -O0, package"
     ;;
   windows) echo "the 64-bit Windows build's tests and its zip, under wine" ;;
   fuzz) echo "each fuzz target for SPRINGS_FUZZ_SECONDS (default 60) from its corpus" ;;
@@ -214,8 +213,8 @@ arch_package() {  # ARCH
   scripts/package.sh -a "$1" "$test_builds/deb-$1"
 }
 
-# arm64 (the Raspberry Pi) is the one tested everywhere: its whole suite, the lattice's
-# exactness at both ends of the optimisation range, and its package.
+# arm64, the Raspberry Pi's: its whole suite, the lattice's exactness at -O0 and -O3 with its
+# libraries, and its package.
 leg_arm64() {
   arch_suite arm64
   exact_title="arm64 exactness, under qemu-user,"
@@ -228,30 +227,32 @@ leg_arm64() {
   arch_package arm64
 }
 
-leg_cross() {
-  # Each architecture of scripts/arches.tsv but arm64 (whose leg is above): its whole suite
-  # under qemu-user, as arm64's, a Release build (-O3) against its libraries; the lattice alone
-  # (SPRINGS_LATTICE_ONLY: the step, its tests, the contraction and linkage tests) at -O0, linked
-  # statically against the cross compiler's own libraries, so needing none of the
-  # architecture's (nor, for riscv64, another release's); and its Debian package, linted.
-  local arch tools=()
-  for arch in $(cross_arches | grep -vx arm64); do
-    arch_facts "$arch"
-    tools+=("g++-$cross_prefix" "binutils-$cross_prefix")
-  done
-  apt_install cmake make "${tools[@]}" qemu-user googletest
-  for arch in $(cross_arches | grep -vx arm64); do
-    arch_suite "$arch"
-    exact_title="$arch lattice, under qemu-user,"
-    exact_configure=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ARCH=$arch"
-      -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_LATTICE_ONLY=ON -DSPRINGS_TESTS=ON)
-    exact_runner=("$cross_qemu")
-    exact_program=sim_test
-    exact_target=sim_test
-    exactness "$test_builds/cross-$arch" -O0
-    arch_package "$arch"
-  done
+# The cross leg for ARCH: its whole suite under qemu-user, as arm64's, a Release build (-O3)
+# against its libraries, which runs the lattice's exactness tests; the lattice alone
+# (SPRINGS_LATTICE_ONLY: the step, its tests, the contraction and linkage tests) at -O0, linked
+# statically against the cross compiler's own libraries, so needing none of the
+# architecture's (nor, for riscv64, another release's); and its Debian package, linted.
+cross_arch() {  # ARCH
+  local arch=$1
+  arch_suite "$arch"
+  exact_title="$arch lattice, under qemu-user,"
+  exact_configure=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ARCH=$arch"
+    -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_LATTICE_ONLY=ON -DSPRINGS_TESTS=ON)
+  exact_runner=("$cross_qemu")
+  exact_program=sim_test
+  exact_target=sim_test
+  apt_install googletest
+  exactness "$test_builds/cross-$arch" -O0
   exact_title=""
+  arch_package "$arch"
+}
+
+# Every architecture of scripts/arches.tsv but arm64, whose leg is above.
+leg_cross() {
+  local arch
+  for arch in $(cross_arches | grep -vx arm64); do
+    cross_arch "$arch"
+  done
 }
 
 leg_windows() {
@@ -303,7 +304,7 @@ for leg in "${chosen[@]}"; do
   set +e
   (
     set -e
-    if [[ " ${opt_in[*]} " == *" $leg "* ]]; then arch_suite "$leg"; else "leg_$leg"; fi
+    if [[ " ${opt_in[*]} " == *" $leg "* ]]; then cross_arch "$leg"; else "leg_$leg"; fi
   )
   status=$?
   set -e
