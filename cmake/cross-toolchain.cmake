@@ -1,5 +1,5 @@
 # Cross-building for another architecture's Linux on this machine, against that architecture's
-# libraries and headers that scripts/arm64_root.sh unpacks into a folder: SPRINGS_CROSS_ROOT,
+# libraries and headers that scripts/arch_root.sh unpacks into a folder: SPRINGS_CROSS_ROOT,
 # given on the command line or in the environment (as dpkg-buildpackage's build gets it, with
 # this file in CMAKE_TOOLCHAIN_FILE). The build's own tools (the shell, ImageMagick) are the
 # machine's.
@@ -10,7 +10,11 @@
 #
 # The architecture's facts (the compiler's prefix, the libraries' folder, the loader, qemu's
 # program, the flags that let it fuse) are its line of scripts/arches.tsv: SPRINGS_CROSS_ARCH,
-# Debian's name for it, arm64 unless given.
+# Debian's name for it, given on the command line or in the environment as SPRINGS_CROSS_ROOT
+# is, arm64 unless given.
+if(NOT SPRINGS_CROSS_ARCH)
+  set(SPRINGS_CROSS_ARCH "$ENV{SPRINGS_CROSS_ARCH}")
+endif()
 if(NOT SPRINGS_CROSS_ARCH)
   set(SPRINGS_CROSS_ARCH arm64)
 endif()
@@ -59,7 +63,7 @@ if(NOT SPRINGS_CROSS_ROOT)
   return()
 endif()
 if(NOT IS_DIRECTORY "${SPRINGS_CROSS_ROOT}/usr/lib/${cross_multiarch}")
-  message(FATAL_ERROR "SPRINGS_CROSS_ROOT must name a folder made by scripts/arm64_root.sh")
+  message(FATAL_ERROR "SPRINGS_CROSS_ROOT must name a folder made by scripts/arch_root.sh for ${SPRINGS_CROSS_ARCH}")
 endif()
 
 set(CMAKE_FIND_ROOT_PATH "${SPRINGS_CROSS_ROOT}")

@@ -4,8 +4,8 @@
 #        scripts/deps.sh compat DIR
 #
 # run: building the program and running it, with or without a display; test: building and
-# running its tests and benchmarks (scripts/test.sh's release, sanitize, exact, compat and
-# arm64 legs); fuzz: the fuzz targets (clang); root: making a fresh Debian root and using the
+# running its tests and benchmarks (scripts/test.sh's release, sanitize, exact, compat, arm64
+# and cross legs); fuzz: the fuzz targets (clang); root: making a fresh Debian root and using the
 # package there (the package and trixie legs; scripts/package.sh installs the package's own
 # build tools itself).
 #

@@ -10,23 +10,28 @@
 # Usage: scripts/package.sh [FOLDER]   (default: build-deb/, under SPRINGS_BUILD_PREFIX)
 set -euo pipefail
 
-# scripts/package.sh -a arm64 [FOLDER] builds the package for arm64 (a Raspberry Pi) on an x86-64
-# machine instead: scripts/package_arm64.sh (default folder build-deb-arm64/). scripts/package.sh
-# -a win64 [FOLDER] builds the zip for 64-bit Windows, into build-win64/ by default, and prints
-# its path (scripts/windows_package.sh).
+# scripts/package.sh -a ARCH [FOLDER] builds the package for ARCH, another architecture of
+# scripts/arches.tsv (arm64 for a Raspberry Pi, i386, armhf, s390x, ppc64el, riscv64), on an
+# x86-64 machine instead: scripts/package_cross.sh (default folder build-deb-ARCH/).
+# scripts/package.sh -a win64 [FOLDER] builds the zip for 64-bit Windows, into build-win64/ by
+# default, and prints its path (scripts/windows_package.sh).
 if [ "${1:-}" = -a ]; then
+  # shellcheck source=scripts/arches.sh
+  . "$(dirname "$0")/arches.sh"
   case ${2:-} in
-  arm64) exec "$(dirname "$0")/package_arm64.sh" "${@:3}" ;;
   win64) exec "$(dirname "$0")/windows_package.sh" "${@:3}" ;;
   *)
-    echo "scripts/package.sh -a: arm64 and win64 are the architectures built here, not '${2:-}'" >&2
+    if [ -n "${2:-}" ] && cross_arches | grep -qxF -- "$2"; then
+      exec "$(dirname "$0")/package_cross.sh" "${@:2}"
+    fi
+    echo "scripts/package.sh -a: $(cross_arches | paste -sd ' ') and win64 are the architectures built here, not '${2:-}'" >&2
     exit 2
     ;;
   esac
 fi
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
-[ $# -le 1 ] || usage_error "Usage: scripts/package.sh [FOLDER] | -a arm64|win64 [FOLDER]"
+[ $# -le 1 ] || usage_error "Usage: scripts/package.sh [FOLDER] | -a ARCH [FOLDER]"
 out=${1:-${builds}build-deb}
 exec 3>&1 1>&2
 

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # The steps the package builds share (scripts/package.sh for the machine's own architecture,
-# scripts/package_arm64.sh for arm64). Sourced after scripts/lib.sh.
+# scripts/package_cross.sh for another architecture). Sourced after scripts/lib.sh.
 : "${root:?scripts/lib.sh is sourced before scripts/package_lib.sh}"
 
 # The build's own tools and dependencies: debian/control's Build-Depends for this machine

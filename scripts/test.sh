@@ -24,7 +24,14 @@ cd "$root"
 
 # The legs, in the order they run, and what each checks.
 legs=(release sanitize exact package compat web arm64 cross windows fuzz trixie sid)
+# Run only when named: one architecture of the cross leg alone, by Debian's name for it.
+mapfile -t opt_in < <(cross_arches | grep -vx arm64)
 describe() {  # LEG
+  if [[ " ${opt_in[*]} " == *" $1 "* ]]; then
+    arch_facts "$1"
+    echo "(only when named) the cross leg for $1 alone${cross_release:+, against the libraries of Debian $cross_release}"
+    return
+  fi
   case $1 in
   release) echo "the Release build against the system's SDL 1.2, every test (build/)" ;;
   sanitize) echo "every test built with AddressSanitizer and UndefinedBehaviorSanitizer" ;;
@@ -34,8 +41,8 @@ describe() {  # LEG
   web) echo "the web build: the lattice's tests in wasm, the page in Chromium and Firefox" ;;
   arm64) echo "the arm64 cross build: its tests under qemu-user, exactness at -O0 and -O3, package" ;;
   cross)
-    echo "the lattice alone for $(cross_arches | grep -vx arm64 | paste -sd ' '):" \
-      "its tests under qemu-user, -O0 and -O3"
+    echo "each of $(cross_arches | grep -vx arm64 | paste -sd ' ') cross-built:" \
+      "its tests under qemu-user, the lattice at -O0, package"
     ;;
   windows) echo "the 64-bit Windows build's tests and its zip, under wine" ;;
   fuzz) echo "each fuzz target for SPRINGS_FUZZ_SECONDS (default 60) from its corpus" ;;
@@ -45,7 +52,7 @@ describe() {  # LEG
 }
 list() {
   local leg
-  for leg in "${legs[@]}"; do
+  for leg in "${legs[@]}" "${opt_in[@]}"; do
     printf '%-9s %s\n' "$leg" "$(describe "$leg")"
   done
 }
@@ -175,63 +182,77 @@ leg_web() {
   done
 }
 
-leg_arm64() {
-  # Built on this machine for arm64 against arm64 libraries unpacked into a folder, none
-  # installed (scripts/arm64_root.sh, cmake/cross-toolchain.cmake); the tests run under
-  # qemu-user, called by name. All of them but the soak, which asks more time of the emulator
-  # than it adds to the native run's; those that cannot run under it report themselves skipped.
-  # No figure of speed is taken here: an emulated run says nothing of a Raspberry Pi's.
-  # shellcheck source=scripts/arches.sh
-  . scripts/arches.sh
-  arch_facts arm64
+# Built on this machine for ARCH (an architecture of scripts/arches.tsv) against its libraries
+# unpacked into a folder, none installed (scripts/arch_root.sh, cmake/cross-toolchain.cmake),
+# in build-tests/ARCH; the tests run under qemu-user, called by name. All of them but the soak,
+# which asks more time of the emulator than it adds to the native run's; those that cannot run
+# under it report themselves skipped. No figure of speed is taken here: an emulated run says
+# nothing of the architecture's machines. Sets cross (the build's CMake arguments but its
+# type) and arch_runner (the command that runs one of its programs).
+arch_suite() {  # ARCH
+  local arch=$1 arch_root libs
+  arch_facts "$arch"
   scripts/deps.sh test
-  local arch_root="$test_builds/arm64-root"
-  scripts/arm64_root.sh "$arch_root"
+  arch_root="$test_builds/$arch-root"
+  scripts/arch_root.sh "$arch_root" "$arch"
   arch_root=$(cd "$arch_root" && pwd)
-  local cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ROOT=$arch_root"
-    -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_TESTS=ON -DSPRINGS_BENCHMARKS=OFF)
-  local libs="$arch_root/lib/$cross_multiarch:$arch_root/usr/lib/$cross_multiarch"
-  echo "== arm64 Release build, its tests under qemu-user"
-  configure_and_build "$test_builds/arm64" -DCMAKE_BUILD_TYPE=Release "${cross[@]}"
-  run_ctest "$test_builds/arm64" -LE soak
-  exact_runner=("$cross_qemu" -E "LD_LIBRARY_PATH=$libs")
-  show_step_forms "${exact_runner[@]}" "$test_builds/arm64/tests/sim_test"
+  cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ARCH=$arch"
+    "-DSPRINGS_CROSS_ROOT=$arch_root" -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_TESTS=ON
+    -DSPRINGS_BENCHMARKS=OFF)
+  libs="$arch_root/lib/$cross_multiarch:$arch_root/usr/lib/$cross_multiarch"
+  arch_runner=("$cross_qemu" -E "LD_LIBRARY_PATH=$libs")
+  echo "== $arch Release build${cross_release:+ against the libraries of Debian $cross_release}, its tests under qemu-user"
+  configure_and_build "$test_builds/$arch" -DCMAKE_BUILD_TYPE=Release "${cross[@]}"
+  run_ctest "$test_builds/$arch" -LE soak
+  show_step_forms "${arch_runner[@]}" "$test_builds/$arch/tests/sim_test"
+}
 
-  # The lattice's tests alone, at both ends of the optimisation range.
+# The Debian package for ARCH, built and checked by lintian, in build-tests/deb-ARCH.
+arch_package() {  # ARCH
+  echo "== Debian package for $1"
+  scripts/package.sh -a "$1" "$test_builds/deb-$1"
+}
+
+# arm64, the Raspberry Pi's: its whole suite, the lattice's exactness at -O0 and -O3 with its
+# libraries, and its package.
+leg_arm64() {
+  arch_suite arm64
   exact_title="arm64 exactness, under qemu-user,"
   exact_configure=("${cross[@]}")
+  exact_runner=("${arch_runner[@]}")
   exact_program=tests/sim_test
   exact_target=sim_test
   exactness "$test_builds/arm64-exact" -O0 -O3
   exact_title=""
-
-  echo "== Debian package for arm64"
-  scripts/package.sh -a arm64 "$test_builds/deb-arm64"
+  arch_package arm64
 }
 
-leg_cross() {
-  # The lattice alone (SPRINGS_LATTICE_ONLY: the step, its tests, the contraction and linkage
-  # tests), for each architecture of scripts/arches.tsv but arm64, whose leg tests everything,
-  # linked statically against the cross compiler's own libraries and run under qemu-user: no
-  # library of the architecture is needed, which riscv64, no Debian 12 architecture, would take
-  # from another release. Each at both ends of the optimisation range.
-  local arch tools=()
-  for arch in $(cross_arches | grep -vx arm64); do
-    arch_facts "$arch"
-    tools+=("g++-$cross_prefix" "binutils-$cross_prefix")
-  done
-  apt_install cmake make "${tools[@]}" qemu-user googletest
-  for arch in $(cross_arches | grep -vx arm64); do
-    arch_facts "$arch"
-    exact_title="$arch lattice, under qemu-user,"
-    exact_configure=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ARCH=$arch"
-      -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_LATTICE_ONLY=ON -DSPRINGS_TESTS=ON)
-    exact_runner=("$cross_qemu")
-    exact_program=sim_test
-    exact_target=sim_test
-    exactness "$test_builds/cross-$arch" -O0 -O3
-  done
+# The cross leg for ARCH: its whole suite under qemu-user, as arm64's, a Release build (-O3)
+# against its libraries, which runs the lattice's exactness tests; the lattice alone
+# (SPRINGS_LATTICE_ONLY: the step, its tests, the contraction and linkage tests) at -O0, linked
+# statically against the cross compiler's own libraries, so needing none of the
+# architecture's (nor, for riscv64, another release's); and its Debian package, linted.
+cross_arch() {  # ARCH
+  local arch=$1
+  arch_suite "$arch"
+  exact_title="$arch lattice, under qemu-user,"
+  exact_configure=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ARCH=$arch"
+    -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_LATTICE_ONLY=ON -DSPRINGS_TESTS=ON)
+  exact_runner=("$cross_qemu")
+  exact_program=sim_test
+  exact_target=sim_test
+  apt_install googletest
+  exactness "$test_builds/cross-$arch" -O0
   exact_title=""
+  arch_package "$arch"
+}
+
+# Every architecture of scripts/arches.tsv but arm64, whose leg is above.
+leg_cross() {
+  local arch
+  for arch in $(cross_arches | grep -vx arm64); do
+    cross_arch "$arch"
+  done
 }
 
 leg_windows() {
@@ -284,7 +305,7 @@ for leg in "${chosen[@]}"; do
   set +e
   (
     set -e
-    "leg_$leg"
+    if [[ " ${opt_in[*]} " == *" $leg "* ]]; then cross_arch "$leg"; else "leg_$leg"; fi
   )
   status=$?
   set -e
