@@ -12,6 +12,8 @@ implementation=$3
 case_name=$4
 # The source tree, for the sprite fuzz corpus.
 sources=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=tests/cli/quit.sh
+. "$(dirname "$0")/quit.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,7 +39,7 @@ run_and_quit() {
   "$program" "$@" >out.txt 2>err.txt &
   local pid=$!
   sleep "${RUN_SECONDS:-1}"
-  kill -TERM "$pid"
+  quit_when_ready "$pid" "$program"
   wait "$pid"
   status=$?
 }
@@ -165,7 +167,7 @@ text_driver_asked)
   terminal=$!
   sleep "${RUN_SECONDS:-1}"
   if kill -0 "$(cat pid.txt)" 2>/dev/null; then
-    kill -TERM "$(cat pid.txt)"
+    quit_when_ready "$(cat pid.txt)" "$program"
   else
     fail "the program ended by itself"
   fi
@@ -241,7 +243,7 @@ icon_corpus)
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.05
     done
-    kill -TERM "$pid" 2>/dev/null
+    quit_when_ready "$pid" "$program"
     wait "$pid"
     status=$?
     if [ "$status" -eq 0 ]; then
