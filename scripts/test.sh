@@ -29,7 +29,7 @@ mapfile -t opt_in < <(cross_arches | grep -vx arm64)
 describe() {  # LEG
   if [[ " ${opt_in[*]} " == *" $1 "* ]]; then
     arch_facts "$1"
-    echo "(only when named) the cross leg for $1 alone${cross_release:+, against the libraries of Debian $cross_release}"
+    echo "(only when named) the cross leg for $1 alone, every test at -O0 too${cross_release:+, against the libraries of Debian $cross_release}"
     return
   fi
   case $1 in
@@ -228,22 +228,30 @@ leg_arm64() {
 }
 
 # The cross leg for ARCH: its whole suite under qemu-user, as arm64's, a Release build (-O3)
-# against its libraries, which runs the lattice's exactness tests; the lattice alone
-# (SPRINGS_LATTICE_ONLY: the step, its tests, the contraction and linkage tests) at -O0, linked
+# against its libraries, which runs the lattice's exactness tests; at -O0 the lattice alone
+# (SPRINGS_LATTICE_ONLY: the step, its tests, the contraction and linkage tests), linked
 # statically against the cross compiler's own libraries, so needing none of the
-# architecture's (nor, for riscv64, another release's); and its Debian package, linted.
-cross_arch() {  # ARCH
+# architecture's (nor, for riscv64, another release's), or with "every", the whole suite again,
+# which takes the emulator about 100 s more an architecture; and its Debian package, linted.
+cross_arch() {  # ARCH [every]
   local arch=$1
   arch_suite "$arch"
-  exact_title="$arch lattice, under qemu-user,"
-  exact_configure=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ARCH=$arch"
-    -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_LATTICE_ONLY=ON -DSPRINGS_TESTS=ON)
-  exact_runner=("$cross_qemu")
-  exact_program=sim_test
-  exact_target=sim_test
-  apt_install googletest
-  exactness "$test_builds/cross-$arch" -O0
-  exact_title=""
+  if [ "${2:-}" = every ]; then
+    echo "== $arch at -O0, every test under qemu-user"
+    configure_and_build "$test_builds/$arch-O0" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O0 "${cross[@]}"
+    run_ctest "$test_builds/$arch-O0" -LE soak
+    show_step_forms "${arch_runner[@]}" "$test_builds/$arch-O0/tests/sim_test"
+  else
+    exact_title="$arch lattice, under qemu-user,"
+    exact_configure=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross-toolchain.cmake "-DSPRINGS_CROSS_ARCH=$arch"
+      -DSPRINGS_CROSS_EMULATE=ON -DSPRINGS_LATTICE_ONLY=ON -DSPRINGS_TESTS=ON)
+    exact_runner=("$cross_qemu")
+    exact_program=sim_test
+    exact_target=sim_test
+    apt_install googletest
+    exactness "$test_builds/cross-$arch" -O0
+    exact_title=""
+  fi
   arch_package "$arch"
 }
 
@@ -305,7 +313,7 @@ for leg in "${chosen[@]}"; do
   set +e
   (
     set -e
-    if [[ " ${opt_in[*]} " == *" $leg "* ]]; then cross_arch "$leg"; else "leg_$leg"; fi
+    if [[ " ${opt_in[*]} " == *" $leg "* ]]; then cross_arch "$leg" every; else "leg_$leg"; fi
   )
   status=$?
   set -e
