@@ -106,7 +106,7 @@ run() {
 run_and_quit() {
   "$program" "$@" >out.txt 2>err.txt &
   local pid=$!
-  quit_when_ready "$pid"
+  quit_when_ready "$pid" "$program"
   wait "$pid"
   status=$?
 }

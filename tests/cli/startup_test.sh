@@ -39,7 +39,7 @@ run_and_quit() {
   "$program" "$@" >out.txt 2>err.txt &
   local pid=$!
   sleep "${RUN_SECONDS:-1}"
-  quit_when_ready "$pid"
+  quit_when_ready "$pid" "$program"
   wait "$pid"
   status=$?
 }
@@ -167,7 +167,7 @@ text_driver_asked)
   terminal=$!
   sleep "${RUN_SECONDS:-1}"
   if kill -0 "$(cat pid.txt)" 2>/dev/null; then
-    quit_when_ready "$(cat pid.txt)"
+    quit_when_ready "$(cat pid.txt)" "$program"
   else
     fail "the program ended by itself"
   fi
@@ -243,7 +243,7 @@ icon_corpus)
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.05
     done
-    quit_when_ready "$pid"
+    quit_when_ready "$pid" "$program"
     wait "$pid"
     status=$?
     if [ "$status" -eq 0 ]; then
