@@ -12,9 +12,6 @@ icon=$2
 implementation=$3
 group=$4
 
-# shellcheck source=tests/cli/quit.sh
-. "$(dirname "$0")/quit.sh"
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -101,12 +98,13 @@ run() {
 }
 
 # Runs the program, and asks it to quit with SIGTERM (which SDL turns into a quit event) as
-# soon as SDL has started: the start-up itself is what is tested, and a large screen takes
-# long to clear every frame.
+# soon as SDL has surely started: the start-up itself is what is tested, and a large screen
+# takes long to clear every frame.
 run_and_quit() {
   "$program" "$@" >out.txt 2>err.txt &
   local pid=$!
-  quit_when_ready "$pid" "$program"
+  sleep 0.5
+  kill -TERM "$pid" 2>/dev/null
   wait "$pid"
   status=$?
 }

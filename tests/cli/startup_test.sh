@@ -12,8 +12,6 @@ implementation=$3
 case_name=$4
 # The source tree, for the sprite fuzz corpus.
 sources=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=tests/cli/quit.sh
-. "$(dirname "$0")/quit.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -39,7 +37,7 @@ run_and_quit() {
   "$program" "$@" >out.txt 2>err.txt &
   local pid=$!
   sleep "${RUN_SECONDS:-1}"
-  quit_when_ready "$pid" "$program"
+  kill -TERM "$pid"
   wait "$pid"
   status=$?
 }
@@ -167,7 +165,7 @@ text_driver_asked)
   terminal=$!
   sleep "${RUN_SECONDS:-1}"
   if kill -0 "$(cat pid.txt)" 2>/dev/null; then
-    quit_when_ready "$(cat pid.txt)" "$program"
+    kill -TERM "$(cat pid.txt)"
   else
     fail "the program ended by itself"
   fi
@@ -243,7 +241,7 @@ icon_corpus)
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.05
     done
-    quit_when_ready "$pid" "$program"
+    kill -TERM "$pid" 2>/dev/null
     wait "$pid"
     status=$?
     if [ "$status" -eq 0 ]; then
