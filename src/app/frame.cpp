@@ -75,6 +75,9 @@ SDL_Surface *StartUp(const Options &options)
         printf("Sprite blit uses hardware acceleration\n");
     if (sprite_image->flags & SDL_RLEACCEL)
         printf("Sprite blit uses RLE acceleration\n");
+    // Into a file or a pipe now rather than at exit: whoever reads the output (a log, a script
+    // waiting for the program to be up) sees it has started.
+    fflush(stdout);
     return screen;
 }
 

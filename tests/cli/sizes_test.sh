@@ -11,6 +11,8 @@ program=$1
 icon=$2
 implementation=$3
 group=$4
+# shellcheck source=tests/cli/started.sh
+. "$(dirname "$0")/started.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -98,12 +100,12 @@ run() {
 }
 
 # Runs the program, and asks it to quit with SIGTERM (which SDL turns into a quit event) as
-# soon as SDL has surely started: the start-up itself is what is tested, and a large screen
-# takes long to clear every frame.
+# soon as it has started: the start-up itself is what is tested, and a large screen takes long
+# to clear every frame.
 run_and_quit() {
   "$program" "$@" >out.txt 2>err.txt &
   local pid=$!
-  sleep 0.5
+  wait_for_start "$pid" out.txt || fail "$*: no start-up report within a minute"
   kill -TERM "$pid" 2>/dev/null
   wait "$pid"
   status=$?

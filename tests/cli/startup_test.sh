@@ -12,6 +12,8 @@ implementation=$3
 case_name=$4
 # The source tree, for the sprite fuzz corpus.
 sources=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=tests/cli/started.sh
+. "$sources/tests/cli/started.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,11 +33,12 @@ run() {
   status=$?
 }
 
-# Runs the program with the given arguments, lets it draw for a while, then asks it to quit
-# with SIGTERM, which SDL turns into a quit event.
+# Runs the program with the given arguments, lets it draw for a while once it has started, then
+# asks it to quit with SIGTERM, which SDL turns into a quit event.
 run_and_quit() {
   "$program" "$@" >out.txt 2>err.txt &
   local pid=$!
+  wait_for_start "$pid" out.txt || fail "no start-up report within a minute"
   sleep "${RUN_SECONDS:-1}"
   kill -TERM "$pid"
   wait "$pid"
@@ -163,6 +166,8 @@ text_driver_asked)
     timeout -k 5 30 script -qec "echo \$\$ >pid.txt; exec '$program' 2>err.txt" terminal.txt \
     </dev/null >/dev/null &
   terminal=$!
+  for _ in $(seq 1 100); do [ -s pid.txt ] && break; sleep 0.05; done
+  wait_for_start "$(cat pid.txt)" terminal.txt || fail "no start-up report within a minute"
   sleep "${RUN_SECONDS:-1}"
   if kill -0 "$(cat pid.txt)" 2>/dev/null; then
     kill -TERM "$(cat pid.txt)"
@@ -234,13 +239,10 @@ icon_corpus)
     name=$(basename "$file")
     rm -f icon.bmp
     cp "$file" icon.bmp
-    # A refused sprite ends the program by itself: it is not waited for longer than that.
+    # A refused sprite ends the program by itself; a drawn one is asked to quit once it is up.
     "$program" >out.txt 2>err.txt &
     pid=$!
-    for _ in $(seq 1 20); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.05
-    done
+    wait_for_start "$pid" out.txt || fail "$name: neither started nor ended within a minute"
     kill -TERM "$pid" 2>/dev/null
     wait "$pid"
     status=$?

@@ -9,6 +9,8 @@
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
+# shellcheck source=tests/cli/started.sh
+. "$(dirname "$0")/../cli/started.sh"
 program=$1
 icon=$2
 shim=$3
@@ -158,13 +160,7 @@ while IFS='|' read -r name fault arguments expected_status message expected_log;
   start_program env SDL_VIDEODRIVER=dummy LD_PRELOAD="$shim" ASAN_OPTIONS="$asan_options" \
     SPRINGS_FAULT="$fault" SPRINGS_FAULT_LOG="$log" "$work/springs" $arguments
   if [ "$expected_status" -eq 0 ]; then
-    # SDL turns SIGTERM into a quit event once the screen is open, which it is by the time the
-    # list is allocated.
-    for _ in $(seq 1 $((limit * 10))); do
-      { [ -s "$log" ] || ! kill -0 "$pid" 2>/dev/null; } && break
-      sleep 0.1
-    done
-    sleep 0.5
+    wait_for_start "$pid" "$run/out.txt" "$limit" || true
     kill -TERM "$pid" 2>/dev/null || true
   fi
   wait_program

@@ -22,22 +22,18 @@ if ! command -v valgrind >/dev/null; then
 fi
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/cli/started.sh
+. "$here/../cli/started.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$icon" "$work/icon.bmp"
 cd "$work"
 
-# Standard output is line-buffered (stdbuf), so that the start-up report shows when the
-# program has reached its main loop, and SDL's handler for SIGTERM is in place.
-SDL_VIDEODRIVER=dummy stdbuf -oL valgrind --leak-check=full --show-leak-kinds=definite \
+SDL_VIDEODRIVER=dummy valgrind --leak-check=full --show-leak-kinds=definite \
   --errors-for-leak-kinds=definite --suppressions="$here/sdl_owned.supp" \
   --log-file=valgrind.log "$program" >out.txt 2>err.txt &
 pid=$!
-for _ in $(seq 1 600); do
-  grep -q '^Sprite is in' out.txt && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+wait_for_start "$pid" out.txt || true
 # A stretch of frames past the warm-up.
 sleep 3
 kill -TERM "$pid"

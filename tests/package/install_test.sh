@@ -73,10 +73,10 @@ echo "not an image" >"$root/home/player/broken/icon.bmp"
 in_root chown -R player:player /home/player
 
 # Runs springs in FOLDER (under the user's home) with ARGS, as the user types it. With "quit",
-# it is asked to end with SIGTERM after a second and a half, as SDL's dummy driver has no
-# window to close; one that is still there 5 s later is killed (status 137). With "wait", one
-# that has not ended by itself within 30 s is ended (status 124). Leaves out.txt, err.txt and
-# status in FOLDER.
+# it is asked to end with SIGTERM once it has written its start-up report (or after a minute),
+# as SDL's dummy driver has no window to close; one that is still there 5 s later is killed
+# (status 137). With "wait", one that has not ended by itself within 30 s is ended (status
+# 124). Leaves out.txt, err.txt and status in FOLDER.
 run_springs() {  # FOLDER quit|wait COMMAND [ARGS...]
   local folder=$1 how=$2
   shift 2
@@ -84,7 +84,9 @@ run_springs() {  # FOLDER quit|wait COMMAND [ARGS...]
   command=$(printf '%q ' "$@")
   if [ "$how" = quit ]; then
     as_player "cd ~/$folder && { SDL_VIDEODRIVER=dummy $command >out.txt 2>err.txt & pid=\$!;
-      sleep 1.5; kill -TERM \$pid;
+      for i in \$(seq 600); do grep -q 'Sprite is in' out.txt && break;
+        kill -0 \$pid 2>/dev/null || break; sleep 0.1; done;
+      kill -TERM \$pid;
       for i in \$(seq 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done;
       kill -KILL \$pid 2>/dev/null; wait \$pid; echo \$? >status; }"
   else

@@ -1,0 +1,17 @@
+# Sourced by the tests that ask the program to quit with SIGTERM: the signal is sent once the
+# program is up. The program writes out its start-up report once its screen and sprite are
+# ready, by which time SDL turns SIGTERM into a quit event; a signal sent before that would end
+# it at once, with status 143, and a fixed wait is too short on a loaded machine.
+# shellcheck shell=bash
+
+# Waits until the start-up report is in FILE or the program PID has ended, for at most LIMIT
+# seconds (default 60); returns 1 if neither came.
+wait_for_start() {  # PID FILE [LIMIT]
+  local pid=$1 file=$2 i
+  for ((i = 0; i < ${3:-60} * 20; i++)); do
+    grep -aq 'Sprite is in' "$file" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  return 1
+}
