@@ -220,13 +220,23 @@ std::vector<LineEnds> SnapshotLines()
     return lines;
 }
 
-void BM_DrawSprings(benchmark::State &state)
+// The dummy screen at the benchmark's depth, cleared, and the lattice at the snapshot: what
+// the drawing benchmarks draw on. Returns null, the benchmark skipped, where no screen opens.
+SDL_Surface *SnapshotOnBlack(benchmark::State &state)
 {
     SDL_Surface *screen = OpenDummyScreen(state);
     if (!screen)
-        return;
+        return nullptr;
     StepToSnapshot();
     SDL_FillRect(screen, nullptr, 0);
+    return screen;
+}
+
+void BM_DrawSprings(benchmark::State &state)
+{
+    SDL_Surface *screen = SnapshotOnBlack(state);
+    if (!screen)
+        return;
 
     // Every pixel the 156 lines plot, overlaps counted each time: |major| + 1 per line.
     int pixels = 0;
@@ -244,11 +254,9 @@ void BM_DrawSprings(benchmark::State &state)
 // own work (the nodes' truncation and the list of lines).
 void BM_DrawLinesInside(benchmark::State &state)
 {
-    SDL_Surface *screen = OpenDummyScreen(state);
+    SDL_Surface *screen = SnapshotOnBlack(state);
     if (!screen)
         return;
-    StepToSnapshot();
-    SDL_FillRect(screen, nullptr, 0);
     const std::vector<LineEnds> lines = SnapshotLines();
     for (auto _ : state)
         DrawLinesInside(screen, lines.data(), static_cast<int>(lines.size()));
@@ -277,11 +285,9 @@ void BM_ByteStores(benchmark::State &state)
 
 void BM_DrawSprites(benchmark::State &state)
 {
-    SDL_Surface *screen = OpenDummyScreen(state);
+    SDL_Surface *screen = SnapshotOnBlack(state);
     if (!screen)
         return;
-    StepToSnapshot();
-    SDL_FillRect(screen, nullptr, 0);
 
     for (auto _ : state)
         DrawSprites(screen);

@@ -26,8 +26,11 @@ cd "$root"
 legs=(release sanitize exact package compat web arm64 cross windows fuzz trixie sid)
 # Run only when named: one architecture of the cross leg alone, by Debian's name for it.
 mapfile -t opt_in < <(cross_arches | grep -vx arm64)
+is_opt_in() {  # LEG
+  [[ " ${opt_in[*]} " == *" $1 "* ]]
+}
 describe() {  # LEG
-  if [[ " ${opt_in[*]} " == *" $1 "* ]]; then
+  if is_opt_in "$1"; then
     arch_facts "$1"
     echo "(only when named) the cross leg for $1 alone, every test at -O0 too${cross_release:+, against the libraries of Debian $cross_release}"
     return
@@ -41,7 +44,7 @@ describe() {  # LEG
   web) echo "the web build: the lattice's tests in wasm, the page in Chromium and Firefox" ;;
   arm64) echo "the arm64 cross build: its tests under qemu-user, exactness at -O0 and -O3, package" ;;
   cross)
-    echo "each of $(cross_arches | grep -vx arm64 | paste -sd ' ') cross-built:" \
+    echo "each of ${opt_in[*]} cross-built:" \
       "its tests under qemu-user, the lattice at -O0, package"
     ;;
   windows) echo "the 64-bit Windows build's tests and its zip, under wine" ;;
@@ -258,7 +261,7 @@ cross_arch() {  # ARCH [every]
 # Every architecture of scripts/arches.tsv but arm64, whose leg is above.
 leg_cross() {
   local arch
-  for arch in $(cross_arches | grep -vx arm64); do
+  for arch in "${opt_in[@]}"; do
     cross_arch "$arch"
   done
 }
@@ -313,7 +316,7 @@ for leg in "${chosen[@]}"; do
   set +e
   (
     set -e
-    if [[ " ${opt_in[*]} " == *" $leg "* ]]; then cross_arch "$leg" every; else "leg_$leg"; fi
+    if is_opt_in "$leg"; then cross_arch "$leg" every; else "leg_$leg"; fi
   )
   status=$?
   set -e

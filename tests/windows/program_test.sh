@@ -34,17 +34,23 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Waits up to SECONDS for process PID to end; sets status to its exit status, or to "hung".
-wait_for() {  # PID SECONDS
+# Waits up to SECONDS for process PID to end; returns 1 if it is still running then.
+ended_within() {  # PID SECONDS
   local i
   for ((i = 0; i < $2 * 10; i++)); do
-    if ! kill -0 "$1" 2>/dev/null; then
-      wait "$1"
-      status=$?
-      return
-    fi
+    kill -0 "$1" 2>/dev/null || return 0
     sleep 0.1
   done
+  return 1
+}
+
+# Waits up to SECONDS for process PID to end; sets status to its exit status, or to "hung".
+wait_for() {  # PID SECONDS
+  if ended_within "$1" "$2"; then
+    wait "$1"
+    status=$?
+    return
+  fi
   status=hung
   wine taskkill /f /im springs.exe >/dev/null 2>&1
   wait "$1"
@@ -130,15 +136,9 @@ run_and_close_once() {  # PIPE DRAWN ARGUMENTS...
     # Closed as soon as it is shown, before the program has drawn, the window has stayed open
     # under wine in a rare run (a 1 x 1 one, wine busy with another test); a person would
     # close it again. A close once the lattice is drawn must be taken the first time.
-    if [ "$drawn" = 0 ]; then
-      for ((i = 0; i < 100; i++)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-      done
-      if kill -0 "$pid" 2>/dev/null; then
-        echo "the window stayed open after its close, 10 s on; closed once more"
-        wine taskkill /im springs.exe >/dev/null 2>&1
-      fi
+    if [ "$drawn" = 0 ] && ! ended_within "$pid" 10; then
+      echo "the window stayed open after its close, 10 s on; closed once more"
+      wine taskkill /im springs.exe >/dev/null 2>&1
     fi
   fi
   wait_for "$pid" 30
