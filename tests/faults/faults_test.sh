@@ -204,7 +204,8 @@ for _ in $(seq 1 200); do
     break
   sleep 0.1
 done
-sleep 1
+wait_for_start "$pid" "$run/out.txt" "$limit" || true
+sleep 0.5  # frames on their way
 if ! kill -0 "$pid" 2>/dev/null; then
   wait_program
   fail "ended before the server went away (status $status) on $display: $(xdpyinfo -display "$display" 2>&1 | head -n 2 | tr "\n" " ")"
