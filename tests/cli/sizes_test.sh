@@ -103,6 +103,7 @@ run() {
 # soon as it has started: the start-up itself is what is tested, and a large screen takes long
 # to clear every frame.
 run_and_quit() {
+  rm -f out.txt
   "$program" "$@" >out.txt 2>err.txt &
   local pid=$!
   wait_for_start "$pid" out.txt || fail "$*: no start-up report within a minute"

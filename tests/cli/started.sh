@@ -5,7 +5,10 @@
 # shellcheck shell=bash
 
 # Waits until the start-up report is in FILE or the program PID has ended, for at most LIMIT
-# seconds (default 60); returns 1 if neither came.
+# seconds (default 60); returns 1 if neither came. FILE must hold no earlier run's report: the
+# caller removes it before it starts the program, since the program's redirection empties it
+# only once the new process runs, and a signal sent to that process before it has become the
+# program ends the test's own shell there, which runs the test's exit trap.
 wait_for_start() {  # PID FILE [LIMIT]
   local pid=$1 file=$2 i
   for ((i = 0; i < ${3:-60} * 20; i++)); do

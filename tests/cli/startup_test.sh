@@ -36,6 +36,7 @@ run() {
 # Runs the program with the given arguments, lets it draw for a while once it has started, then
 # asks it to quit with SIGTERM, which SDL turns into a quit event.
 run_and_quit() {
+  rm -f out.txt
   "$program" "$@" >out.txt 2>err.txt &
   local pid=$!
   wait_for_start "$pid" out.txt || fail "no start-up report within a minute"
@@ -237,7 +238,7 @@ icon_corpus)
   # or the program's own where SDL gives none. Which one is the library's choice.
   for file in "$sources"/fuzz/corpus/sprite/*; do
     name=$(basename "$file")
-    rm -f icon.bmp
+    rm -f icon.bmp out.txt
     cp "$file" icon.bmp
     # A refused sprite ends the program by itself; a drawn one is asked to quit once it is up.
     "$program" >out.txt 2>err.txt &
