@@ -83,7 +83,8 @@ run_springs() {  # FOLDER quit|wait COMMAND [ARGS...]
   local command
   command=$(printf '%q ' "$@")
   if [ "$how" = quit ]; then
-    as_player "cd ~/$folder && { rm -f out.txt; SDL_VIDEODRIVER=dummy $command >out.txt 2>err.txt & pid=\$!;
+    as_player "cd ~/$folder && { rm -f out.txt;
+      SDL_VIDEODRIVER=dummy $command >out.txt 2>err.txt & pid=\$!;
       for i in \$(seq 600); do grep -q 'Sprite is in' out.txt && break;
         kill -0 \$pid 2>/dev/null || break; sleep 0.1; done;
       kill -TERM \$pid;
