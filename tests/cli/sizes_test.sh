@@ -103,10 +103,8 @@ run() {
 # soon as it has started: the start-up itself is what is tested, and a large screen takes long
 # to clear every frame.
 run_and_quit() {
-  rm -f out.txt
-  "$program" "$@" >out.txt 2>err.txt &
-  local pid=$!
-  wait_for_start "$pid" out.txt || fail "$*: no start-up report within a minute"
+  local pid
+  start_and_wait out.txt err.txt "$program" "$@" || fail "$*: no start-up report within a minute"
   kill -TERM "$pid" 2>/dev/null
   wait "$pid"
   status=$?

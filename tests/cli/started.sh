@@ -5,10 +5,7 @@
 # shellcheck shell=bash
 
 # Waits until the start-up report is in FILE or the program PID has ended, for at most LIMIT
-# seconds (default 60); returns 1 if neither came. FILE must hold no earlier run's report: the
-# caller removes it before it starts the program, since the program's redirection empties it
-# only once the new process runs, and a signal sent to that process before it has become the
-# program ends the test's own shell there, which runs the test's exit trap.
+# seconds (default 60); returns 1 if neither came. FILE must hold no earlier run's report.
 wait_for_start() {  # PID FILE [LIMIT]
   local pid=$1 file=$2 i
   for ((i = 0; i < ${3:-60} * 20; i++)); do
@@ -17,4 +14,18 @@ wait_for_start() {  # PID FILE [LIMIT]
     sleep 0.05
   done
   return 1
+}
+
+# Starts COMMAND in the background, its standard output in OUT and its standard error in ERR,
+# sets pid to it, and waits for it as wait_for_start does. OUT is removed first: the
+# redirection empties it only once the new process runs, so the wait could find an earlier
+# run's report, and a signal sent to the process before it has become the program ends a copy
+# of the test's own shell, which runs the test's exit trap.
+start_and_wait() {  # OUT ERR COMMAND [ARGS...]
+  local out=$1 err=$2
+  shift 2
+  rm -f "$out"
+  "$@" >"$out" 2>"$err" &
+  pid=$!
+  wait_for_start "$pid" "$out"
 }

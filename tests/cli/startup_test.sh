@@ -36,10 +36,8 @@ run() {
 # Runs the program with the given arguments, lets it draw for a while once it has started, then
 # asks it to quit with SIGTERM, which SDL turns into a quit event.
 run_and_quit() {
-  rm -f out.txt
-  "$program" "$@" >out.txt 2>err.txt &
-  local pid=$!
-  wait_for_start "$pid" out.txt || fail "no start-up report within a minute"
+  local pid
+  start_and_wait out.txt err.txt "$program" "$@" || fail "no start-up report within a minute"
   sleep "${RUN_SECONDS:-1}"
   kill -TERM "$pid"
   wait "$pid"
@@ -238,12 +236,11 @@ icon_corpus)
   # or the program's own where SDL gives none. Which one is the library's choice.
   for file in "$sources"/fuzz/corpus/sprite/*; do
     name=$(basename "$file")
-    rm -f icon.bmp out.txt
+    rm -f icon.bmp
     cp "$file" icon.bmp
     # A refused sprite ends the program by itself; a drawn one is asked to quit once it is up.
-    "$program" >out.txt 2>err.txt &
-    pid=$!
-    wait_for_start "$pid" out.txt || fail "$name: neither started nor ended within a minute"
+    start_and_wait out.txt err.txt "$program" ||
+      fail "$name: neither started nor ended within a minute"
     kill -TERM "$pid" 2>/dev/null
     wait "$pid"
     status=$?

@@ -68,6 +68,8 @@ for folder in plain own broken; do
   mkdir -p "$root/home/player/$folder"
 done
 cp "$own/icon.bmp" "$root/home/player/own/icon.bmp"
+# The tests' wait for the program's start-up report, for run_springs below.
+cp "$source_tree/tests/cli/started.sh" "$root/home/player/started.sh"
 rm -rf "$own"
 echo "not an image" >"$root/home/player/broken/icon.bmp"
 in_root chown -R player:player /home/player
@@ -83,10 +85,8 @@ run_springs() {  # FOLDER quit|wait COMMAND [ARGS...]
   local command
   command=$(printf '%q ' "$@")
   if [ "$how" = quit ]; then
-    as_player "cd ~/$folder && { rm -f out.txt;
-      SDL_VIDEODRIVER=dummy $command >out.txt 2>err.txt & pid=\$!;
-      for i in \$(seq 600); do grep -q 'Sprite is in' out.txt && break;
-        kill -0 \$pid 2>/dev/null || break; sleep 0.1; done;
+    as_player ". ~/started.sh; cd ~/$folder && {
+      start_and_wait out.txt err.txt env SDL_VIDEODRIVER=dummy $command;
       kill -TERM \$pid;
       for i in \$(seq 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done;
       kill -KILL \$pid 2>/dev/null; wait \$pid; echo \$? >status; }"
