@@ -165,7 +165,12 @@ text_driver_asked)
     timeout -k 5 30 script -qec "echo \$\$ >pid.txt; exec '$program' 2>err.txt" terminal.txt \
     </dev/null >/dev/null &
   terminal=$!
-  for _ in $(seq 1 100); do [ -s pid.txt ] && break; sleep 0.05; done
+  # script's shell writes its process, which becomes the program, once the terminal is made.
+  for _ in $(seq 1 1200); do
+    [ -s pid.txt ] && break
+    kill -0 "$terminal" 2>/dev/null || break
+    sleep 0.05
+  done
   wait_for_start "$(cat pid.txt)" terminal.txt || fail "no start-up report within a minute"
   sleep "${RUN_SECONDS:-1}"
   if kill -0 "$(cat pid.txt)" 2>/dev/null; then
