@@ -18,7 +18,7 @@ gtest_discover_tests(sim_test PROPERTIES LABELS exact)
 # could become the copy that code built for the baseline processor calls.
 foreach(form ${springs_own_file_forms})
   add_test(NAME step_${form}_file_exports_only_its_entry
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/step_form_linkage_test.sh ${CMAKE_NM}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/form_linkage_test.sh ${CMAKE_NM}
             $<TARGET_FILE:springs_sim> step_${form}.cpp ${springs_form_entry_${form}})
   set_tests_properties(step_${form}_file_exports_only_its_entry PROPERTIES LABELS exact)
 endforeach()

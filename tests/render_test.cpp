@@ -272,11 +272,11 @@ TEST_P(EveryDepth, LongFlatLinesAcrossTheSurfaceMatchThePlainAnalyser)
     FreeGuarded(g);
 }
 
-// DrawLinesInside plots, for a batch of lines on the surface, the pixels of one DrawLine call
-// per line: batches of any size, with points, lines along a row or a column and exact
-// diagonals among random lines, on an ordinary surface, on a wide one and on the tallest it
-// takes. (A row holds at most 65535 bytes, SDL's pitch being 16-bit, and sdl12-compat makes
-// no surface 16384 pixels wide.)
+// Every form of DrawLinesInside that the processor runs plots, for a batch of lines on the
+// surface, the pixels of one DrawLine call per line: batches of any size, with points, lines
+// along a row or a column and exact diagonals among random lines, on an ordinary surface, on a
+// wide one and on the tallest it takes. (A row holds at most 65535 bytes, SDL's pitch being
+// 16-bit, and sdl12-compat makes no surface 16384 pixels wide.)
 TEST_P(EveryDepth, TheBatchPlotsTheLinesOfDrawLine)
 {
     struct Size {
@@ -291,7 +291,9 @@ TEST_P(EveryDepth, TheBatchPlotsTheLinesOfDrawLine)
         std::uniform_int_distribution<int> x_end(0, size.w - 1), y_end(0, size.h - 1);
         std::uniform_int_distribution<int> pick(0, 7), how_many(0, 20);
         for (int round = 0; round < 150; ++round) {
-            std::vector<LineEnds> lines(how_many(random));
+            // Now and then a batch longer than a vector form sets up at once (16 groups).
+            const int more = round % 50 == 49 ? 8 * 16 : 0;
+            std::vector<LineEnds> lines(more + how_many(random));
             for (LineEnds &l : lines) {
                 l = {x_end(random), y_end(random), x_end(random), y_end(random)};
                 const int diagonal = std::min(size.w - 1 - l.x0, size.h - 1 - l.y0);
@@ -308,9 +310,15 @@ TEST_P(EveryDepth, TheBatchPlotsTheLinesOfDrawLine)
             for (const LineEnds &l : lines)
                 DrawLine(plain.surface, l.x0, l.y0, l.x1, l.y1);
             SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << ", round " << round);
-            ClearGuarded(batch);
-            DrawLinesInside(batch.surface, lines.data(), static_cast<int>(lines.size()));
-            ASSERT_EQ(batch.memory, plain.memory);
+            for (int f = 0; f < kLineFormCount; ++f) {
+                if (!LineFormAvailable(kLineForms[f]))
+                    continue;
+                SCOPED_TRACE(kLineForms[f].name);
+                ClearGuarded(batch);
+                DrawLinesInsideAs(kLineForms[f], batch.surface, lines.data(),
+                                  static_cast<int>(lines.size()));
+                ASSERT_EQ(batch.memory, plain.memory);
+            }
         }
         FreeGuarded(batch);
         FreeGuarded(plain);

@@ -44,6 +44,11 @@
 #else
 #define SPRINGS_HAS_AVX 0
 #endif
+#if SPRINGS_X86 && defined(__AVX2__)
+#define SPRINGS_HAS_AVX2 1  // only in code compiled with AVX2 enabled (-mavx2)
+#else
+#define SPRINGS_HAS_AVX2 0
+#endif
 #if SPRINGS_ARM64 && defined(__ARM_NEON)
 #define SPRINGS_HAS_NEON 1  // every arm64 processor has it
 #else

@@ -105,17 +105,28 @@ void DrawSprings(SDL_Surface *screen)
     // and lower neighbours are all odd, so drawing from the even nodes alone draws each of those
     // springs once. Of a cell's two diagonals only the one joining its even corners is drawn,
     // twice. Each line runs from the neighbour to the node.
+    //
+    // The straight springs are listed first and the diagonals after them (from the end of the
+    // table, then moved up), so that a vector form, which steps a few lines together for as
+    // long as the longest of them, mostly steps lines of about the same length together. The
+    // order changes no pixel: every pixel is the same.
     LineEnds lines[kMaxDrawnSprings];
     int n = 0;
+    int diagonals = kMaxDrawnSprings;
     for (int i = 0; i < count; i += 2) {
         const SpringNode &node = spring_nodes[i];
-        for (int t = 0; t < kMaxSprings && node.neighbor[t]; ++t, ++n) {
-            // Each end's x and y are side by side in xy as in LineEnds: copied as a pair.
+        for (int t = 0; t < kMaxSprings && node.neighbor[t]; ++t) {
             const ptrdiff_t l = node.neighbor[t] - spring_nodes;
-            std::memcpy(&lines[n].x0, xy + 2 * l, 2 * sizeof(int));
-            std::memcpy(&lines[n].x1, xy + 2 * i, 2 * sizeof(int));
+            const ptrdiff_t step = l - i;
+            const bool straight = step == 1 || step == -1 || step == kGridSide || step == -kGridSide;
+            LineEnds &line = straight ? lines[n++] : lines[--diagonals];
+            // Each end's x and y are side by side in xy as in LineEnds: copied as a pair.
+            std::memcpy(&line.x0, xy + 2 * l, 2 * sizeof(int));
+            std::memcpy(&line.x1, xy + 2 * i, 2 * sizeof(int));
         }
     }
+    std::memmove(lines + n, lines + diagonals, (kMaxDrawnSprings - diagonals) * sizeof(LineEnds));
+    n += kMaxDrawnSprings - diagonals;
     if (inside) {
         DrawLinesInside(screen, lines, n);
     } else {

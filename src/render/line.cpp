@@ -1,10 +1,11 @@
 // Single-pixel spring lines written straight into a surface's pixel memory.
 // Verbs: Draw takes a caller's lines, Plot runs the analyser, Put a pixel.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <type_traits>
 
+#include "pixels.h"
+#include "platform.h"
 #include "render.h"
 #include "render_internal.h"
 
@@ -15,16 +16,6 @@ namespace {
 constexpr int kFracBits = 16;
 constexpr int64_t kFracUnit = int64_t{1} << kFracBits;
 constexpr int64_t kHalfPixel = kFracUnit / 2;
-
-// The springs' pixel at one pixel of Bpp bytes, as SDL stores a pixel of that size: the value's
-// low Bpp bytes in the machine's order. It is the only write to a surface.
-template <int Bpp>
-inline void PutPixel(Uint8 *p)
-{
-    static constexpr Uint32 pixel = SpringPixel(Bpp);
-    const int skip = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 4 - Bpp : 0;
-    std::memcpy(p, reinterpret_cast<const Uint8 *>(&pixel) + skip, Bpp);
-}
 
 // The analyser's pixel loop, n steps from p and acc on: a step's pixel is p plus the whole
 // part of acc in minor units, and each step adds major_step to p and acc_step to acc.
@@ -167,23 +158,8 @@ inline void PlotLine(Uint8 *pixels, ptrdiff_t pitch, int64_t w, int64_t h, int64
     }
 }
 
-// Calls plot with the surface's bytes per pixel, 1 to 4, as a constant (std::integral_constant)
-// that the pixel loops are compiled for; any other depth plots nothing.
-template <class Plot>
-void AtDepth(const SDL_Surface *surface, Plot plot)
-{
-    switch (surface->format->BytesPerPixel) {
-    case 1: plot(std::integral_constant<int, 1>()); break;
-    case 2: plot(std::integral_constant<int, 2>()); break;
-    case 3: plot(std::integral_constant<int, 3>()); break;
-    case 4: plot(std::integral_constant<int, 4>()); break;
-    default: break;
-    }
-}
-
-}  // namespace
-
-void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
+// Each line plotted by the analyser, the lines' reference form.
+void DrawLinesScalar(SDL_Surface *surface, const LineEnds *lines, int count)
 {
     // The depth is known for the whole batch, and no line needs a check.
     Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
@@ -193,6 +169,45 @@ void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
                                                     lines[i].x0, lines[i].y0, lines[i].x1,
                                                     lines[i].y1);
     });
+}
+
+}  // namespace
+
+// The vector form compiled in a file of its own (lines_avx2.cpp), for every x86 target.
+#if SPRINGS_X86
+void DrawLinesAvx2(SDL_Surface *surface, const LineEnds *lines, int count);
+#endif
+
+const LineForm kLineForms[] = {
+#if SPRINGS_X86
+    {"avx2", DrawLinesAvx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
+#endif
+    {"scalar", DrawLinesScalar, nullptr},
+};
+const int kLineFormCount = sizeof kLineForms / sizeof kLineForms[0];
+
+bool LineFormAvailable(const LineForm &form)
+{
+    return !form.available || form.available();
+}
+
+void DrawLinesInsideAs(const LineForm &form, SDL_Surface *surface, const LineEnds *lines,
+                       int count)
+{
+    // The vector forms work out a pixel's offset in 32 bits; the reference form takes any
+    // surface.
+    if (int64_t{surface->pitch} * surface->h > INT32_MAX)
+        DrawLinesScalar(surface, lines, count);
+    else
+        form.draw(surface, lines, count);
+}
+
+void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count)
+{
+    // The first of the table the processor runs, chosen once: the processor does not change.
+    static const LineForm &fastest =
+        *std::find_if(kLineForms, kLineForms + kLineFormCount, LineFormAvailable);
+    DrawLinesInsideAs(fastest, surface, lines, count);
 }
 
 void PlotPixel(SDL_Surface *surface, int x, int y)

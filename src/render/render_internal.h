@@ -21,7 +21,29 @@ struct LineEnds {
 // The same pixels as DrawLine(surface, x0, y0, x1, y1) for each of count lines, without
 // DrawLine's checks: the caller has made sure, once for all of them, that the surface has 1 to
 // 4 bytes per pixel, pixels, and at most kMaxInsideSide pixels a side, and that every end is
-// on it. Called by DrawSprings; the surface must be locked where it needs locking.
+// on it. Called by DrawSprings; the surface must be locked where it needs locking. It runs the
+// first form of kLineForms that the processor has.
 void DrawLinesInside(SDL_Surface *surface, const LineEnds *lines, int count);
+
+// One form of DrawLinesInside. All plot the same pixels. The scalar form, the last of the
+// table, runs the analyser line by line; a vector form (line_passes.h) plots a few lines at
+// once, one a lane of a wide int (wide_int.h).
+struct LineForm {
+    const char *name;  // as tests and benchmarks name it: "avx2", "scalar"
+    void (*draw)(SDL_Surface *surface, const LineEnds *lines, int count);  // where available
+    bool (*available)();  // whether this processor runs it; null: always
+};
+
+// The forms this build has, the widest first, the scalar one last.
+extern const LineForm kLineForms[];
+extern const int kLineFormCount;
+
+// Whether this processor can run the form.
+bool LineFormAvailable(const LineForm &form);
+
+// DrawLinesInside in the given form, which must be available. A vector form works out its
+// offsets in 32 bits, so a surface of more bytes than an int holds is drawn by the scalar form.
+void DrawLinesInsideAs(const LineForm &form, SDL_Surface *surface, const LineEnds *lines,
+                       int count);
 
 #endif

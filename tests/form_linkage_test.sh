@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Usage: step_form_linkage_test.sh NM libsprings_sim.a FILE ENTRY...
-# Fails if the archive's member compiled from FILE (a step form's file of its own, compiled
-# with the form's instruction set enabled) defines any symbol that other files could link to,
-# strong or weak, other than its entries, each a function: ENTRY(...). NM is the target's nm.
+# Usage: form_linkage_test.sh NM ARCHIVE FILE ENTRY...
+# Fails if the archive's member compiled from FILE (a file of its own of a step form or of the
+# lines' vector form, compiled with the form's instruction set enabled) defines any symbol that
+# other files could link to, strong or weak, other than its entries, each a function:
+# ENTRY(...). NM is the target's nm.
 set -euo pipefail
 nm=$1
 archive=$2
