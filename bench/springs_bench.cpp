@@ -251,15 +251,21 @@ void BM_DrawSprings(benchmark::State &state)
 }
 
 // The snapshot's 156 lines in the batch that DrawSprings hands them to, without DrawSprings'
-// own work (the nodes' truncation and the list of lines).
-void BM_DrawLinesInside(benchmark::State &state)
+// own work (the nodes' truncation and the list of lines), in each form of the batch. The lines
+// are in the springs' order, a straight one and a diagonal in turn where DrawSprings lists the
+// straight ones first.
+void BM_DrawLinesInsideAs(benchmark::State &state, const LineForm *form)
 {
+    if (!LineFormAvailable(*form)) {
+        state.SkipWithError("form not available");
+        return;
+    }
     SDL_Surface *screen = SnapshotOnBlack(state);
     if (!screen)
         return;
     const std::vector<LineEnds> lines = SnapshotLines();
     for (auto _ : state)
-        DrawLinesInside(screen, lines.data(), static_cast<int>(lines.size()));
+        DrawLinesInsideAs(*form, screen, lines.data(), static_cast<int>(lines.size()));
 }
 
 // What a byte store costs the lines: one store to each of Lines 64-byte lines of memory in
@@ -384,8 +390,13 @@ void RegisterBenchmarks()
         all.push_back(benchmark::RegisterBenchmark(name.c_str(), BM_DrawLine, b.line, b.bpp));
     }
     all.push_back(benchmark::RegisterBenchmark("BM_DrawSprings", BM_DrawSprings)->Arg(8)->Arg(32));
-    all.push_back(
-        benchmark::RegisterBenchmark("BM_DrawLinesInside", BM_DrawLinesInside)->Arg(8)->Arg(32));
+    for (int k = 0; k < kLineFormCount; ++k) {
+        const std::string name = std::string("BM_DrawLinesInsideAs/") + kLineForms[k].name;
+        all.push_back(
+            benchmark::RegisterBenchmark(name.c_str(), BM_DrawLinesInsideAs, &kLineForms[k])
+                ->Arg(8)
+                ->Arg(32));
+    }
     all.push_back(benchmark::RegisterBenchmark("BM_ByteStores/256", BM_ByteStores<256>));
     all.push_back(benchmark::RegisterBenchmark("BM_ByteStores/2048", BM_ByteStores<2048>));
     all.push_back(benchmark::RegisterBenchmark("BM_DrawSprites", BM_DrawSprites)->Arg(8)->Arg(32));

@@ -10,6 +10,11 @@
 #else
 #define SPRINGS_X86 0
 #endif
+#if defined(__x86_64__)
+#define SPRINGS_X86_64 1  // x86 with 64-bit general registers
+#else
+#define SPRINGS_X86_64 0
+#endif
 #if defined(__aarch64__)
 #define SPRINGS_ARM64 1
 #else

@@ -111,10 +111,17 @@ inline int MostOfLanes(Avx2Ints a)
 
 // The lanes leave the vector two at a time, as the 64-bit halves of a 128-bit half, and are
 // split in general registers: half as many moves out of the vector unit as one a lane, which
-// limit a loop that uses every lane.
+// limit a loop that uses every lane. 32-bit x86 has no 64-bit registers: there the lanes go
+// through memory.
 template <class F>
 inline void ForEachLane(Avx2Ints a, F f)
 {
+#if !SPRINGS_X86_64
+    uint32_t lanes[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(lanes), a.v);
+    for (const uint32_t lane : lanes)
+        f(lane);
+#else
     const __m128i low = _mm256_castsi256_si128(a.v);
     const __m128i high = _mm256_extracti128_si256(a.v, 1);
     const uint64_t pairs[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(low)),
@@ -125,6 +132,7 @@ inline void ForEachLane(Avx2Ints a, F f)
         f(static_cast<uint32_t>(pair));
         f(static_cast<uint32_t>(pair >> 32));
     }
+#endif
 }
 
 #endif  // SPRINGS_HAS_AVX2
