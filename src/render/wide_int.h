@@ -27,13 +27,11 @@ namespace {
 // The operations that make a wide int from memory or a scalar, one specialisation per type;
 // the rest are overloads on the type.
 template <class W> W Splat(int x);          // x in every lane
-template <class W> W Load(const int *p);    // kLanes ints, aligned to 4 bytes
 // kLanes rows of 4 ints at p, by columns: column c's lanes are the rows' c-th ints, the rows in
 // an order of the type's own, the same in all four.
 template <class W> void LoadColumns(const int *p, W *c0, W *c1, W *c2, W *c3);
 
 // Each type's operations, beside the loads above:
-//   Store(p, a)                kLanes ints, aligned to 4 bytes
 //   a + b, a - b, a * b        the low 32 bits of the exact results
 //   ShiftLeft<n>(a)            a * 2^n, n < 32
 //   ShiftRight<n>(a)           arithmetic: a / 2^n rounded down
@@ -52,10 +50,6 @@ struct Avx2Ints {
 };
 
 template <> inline Avx2Ints Splat<Avx2Ints>(int x) { return {_mm256_set1_epi32(x)}; }
-template <> inline Avx2Ints Load<Avx2Ints>(const int *p)
-{
-    return {_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p))};
-}
 // Rows 0 and 1 are in a, 2 and 3 in b and so on, a row to a 128-bit half; transposed, the rows
 // are in the lanes in the order 0, 2, 4, 6, 1, 3, 5, 7.
 template <>
@@ -72,7 +66,6 @@ inline void LoadColumns<Avx2Ints>(const int *p, Avx2Ints *c0, Avx2Ints *c1, Avx2
     *c2 = {_mm256_unpacklo_epi64(ab1, cd1)};
     *c3 = {_mm256_unpackhi_epi64(ab1, cd1)};
 }
-inline void Store(int *p, Avx2Ints a) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), a.v); }
 inline Avx2Ints operator+(Avx2Ints a, Avx2Ints b) { return {_mm256_add_epi32(a.v, b.v)}; }
 inline Avx2Ints operator-(Avx2Ints a, Avx2Ints b) { return {_mm256_sub_epi32(a.v, b.v)}; }
 inline Avx2Ints operator*(Avx2Ints a, Avx2Ints b) { return {_mm256_mullo_epi32(a.v, b.v)}; }
