@@ -118,7 +118,8 @@ void DrawSprings(SDL_Surface *screen)
         for (int t = 0; t < kMaxSprings && node.neighbor[t]; ++t) {
             const ptrdiff_t l = node.neighbor[t] - spring_nodes;
             const ptrdiff_t step = l - i;
-            const bool straight = step == 1 || step == -1 || step == kGridSide || step == -kGridSide;
+            const bool straight =
+                step == 1 || step == -1 || step == kGridSide || step == -kGridSide;
             LineEnds &line = straight ? lines[n++] : lines[--diagonals];
             // Each end's x and y are side by side in xy as in LineEnds: copied as a pair.
             std::memcpy(&line.x0, xy + 2 * l, 2 * sizeof(int));
